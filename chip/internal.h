@@ -1,0 +1,77 @@
+// Internal operations of the emulator, shared between its source files and
+// visible to its tests. Not part of the public interface.
+#ifndef YM2413_INTERNAL_H
+#define YM2413_INTERNAL_H
+
+#include <cstdint>
+
+#include "ym2413.h"
+
+// Lifecycle.
+void slot_power_on(FmSlot* slot, uint8_t index);
+void chip_apply_rates(Ym2413Chip* chip);
+
+// Voices.
+void chip_assign_voice(Ym2413Chip* chip, uint32_t channel, uint32_t voice);
+
+// Registers.
+void chip_update_key_mask(Ym2413Chip* chip);
+void slot_key_down(Ym2413Chip* chip, uint32_t slot);
+void slot_key_up(Ym2413Chip* chip, uint32_t slot);
+void channel_store_fnum(Ym2413Chip* chip, uint32_t channel, uint32_t fnum);
+void channel_store_block(Ym2413Chip* chip, uint32_t channel, uint32_t block);
+void channel_store_sustain(Ym2413Chip* chip, uint32_t channel, uint32_t flag);
+void channel_store_volume(Ym2413Chip* chip, uint32_t channel, int32_t attenuation);
+void slot_store_volume(FmSlot* slot, int32_t attenuation);
+void chip_switch_rhythm(Ym2413Chip* chip);
+
+// Slot refresh and envelope.
+void advance_all_slots(Ym2413Chip* chip);
+void slot_apply_dirty(FmSlot* slot);
+uint32_t slot_state_rate(const FmSlot* slot);
+void slot_envelope_advance(FmSlot* slot, FmSlot* partner, uint16_t counter, bool force_full_level);
+uint32_t attack_shift_for(const FmSlot* slot, uint16_t counter);
+uint32_t decay_increment_for(const FmSlot* slot, uint16_t counter);
+void envelope_leave_damp(FmSlot* slot);
+FmSlot* slot_partner(Ym2413Chip* chip, uint32_t slot);
+
+// Phase, LFO and noise.
+void lfo_advance(Ym2413Chip* chip);
+void derive_short_noise(Ym2413Chip* chip);
+void slot_phase_advance(FmSlot* slot, uint32_t vib_phase, bool hold);
+void noise_clock(Ym2413Chip* chip, int count);
+
+// Operator output and mixing.
+void chip_step(Ym2413Chip* chip);
+int16_t modulator_output(Ym2413Chip* chip, uint32_t channel);
+int16_t carrier_output(Ym2413Chip* chip, uint32_t channel, int16_t modulator);
+int16_t slot_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo);
+int16_t log_to_amplitude(uint16_t value);
+int16_t hihat_output(Ym2413Chip* chip);
+int16_t snare_output(Ym2413Chip* chip);
+int16_t tom_output(Ym2413Chip* chip);
+int16_t cymbal_output(Ym2413Chip* chip);
+void mix_mono(Ym2413Chip* chip);
+void mix_stereo(Ym2413Chip* chip);
+
+// Rate converter.
+struct RateConverter {
+    int32_t channel_count;
+    double position;
+    double ratio;
+    int16_t* kernel;     // 2048 entries
+    int16_t** history;   // channel_count x 16, index 15 the newest
+};
+
+RateConverter* rate_converter_create(double input_rate, double output_rate, int32_t channel_count);
+void rate_converter_reset(RateConverter* converter);
+void rate_converter_push(RateConverter* converter, int32_t channel, int16_t sample);
+void rate_converter_advance(RateConverter* converter);
+int32_t rate_converter_pull(const RateConverter* converter, int32_t channel);
+void rate_converter_destroy(RateConverter* converter);
+int16_t kernel_value(const int16_t* kernel, double distance);
+double windowed_sinc(double x);
+double normalized_sinc(double x);
+double blackman_window(double t);
+
+#endif

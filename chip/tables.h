@@ -1,0 +1,35 @@
+// Lookup tables shared by every chip: constant data, plus the tables that
+// build_tables computes once per process.
+#ifndef YM2413_TABLES_H
+#define YM2413_TABLES_H
+
+#include <cstdint>
+
+#include "ym2413.h"
+
+// 2^(i/256) x 1024 rounded, minus 1024.
+extern const uint16_t antilog_table[256];
+// Log-sine attenuation over one period, bit 15 the negative half-wave; the
+// first quarter is constant data, the rest is completed by build_tables.
+extern uint16_t full_wave_log_table[1024];
+// Positive half of the sine, then 4095 (silence) for the second half.
+extern uint16_t half_wave_log_table[1024];
+extern const uint16_t* const wave_log_tables[2];
+extern const int8_t vibrato_offset_table[8][8];
+extern const uint8_t tremolo_wave_table[210];
+extern const uint8_t env_step_pattern[4][8];
+extern const int32_t multiple_x2_table[16];
+extern const double key_scale_db_table[16];
+extern const FmPatch blank_patch;
+
+// Computed tables: [block][fnum_hi][tl][ksl] in 0.375 dB units.
+extern int32_t level_offset_table[8][16][64][4];
+extern int32_t key_rate_table[16][2];
+extern FmPatch tone_set_patches[3][38];
+extern uint8_t tables_built;
+
+// Fills the computed tables once per process; safe to call from several
+// threads at the same time.
+void build_tables();
+
+#endif

@@ -1,0 +1,135 @@
+// YM2413 (OPLL) emulator: the whole public interface.
+//
+// A chip is one plain record driven by free functions, chip pointer first.
+// Chips are single-threaded objects; the shared lookup tables are built once,
+// on the first chip_create, and that build is safe against concurrent first
+// creations.
+#ifndef YM2413_H
+#define YM2413_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Refresh bits of FmSlot::dirty.
+constexpr uint32_t DIRTY_WAVE = 1;
+constexpr uint32_t DIRTY_LEVEL = 2;
+constexpr uint32_t DIRTY_KEYRATE = 4;
+constexpr uint32_t DIRTY_ENV = 8;
+constexpr uint32_t DIRTY_ALL = 255;
+
+// Envelope states.
+constexpr uint8_t ENV_ATTACK = 0;
+constexpr uint8_t ENV_DECAY = 1;
+constexpr uint8_t ENV_SUSTAIN = 2;
+constexpr uint8_t ENV_RELEASE = 3;
+constexpr uint8_t ENV_DAMP = 4;
+
+// Decoded parameters of one operator.
+struct FmPatch {
+    uint32_t total_level;      // TL 0-63 (0 for a carrier)
+    uint32_t feedback;         // FB 0-7 (0 for a carrier)
+    uint32_t sustained;        // EG type
+    uint32_t multiple;         // ML 0-15
+    uint32_t attack;           // AR
+    uint32_t decay;            // DR
+    uint32_t sustain_level;    // SL
+    uint32_t release;          // RR
+    uint32_t key_scale_rate;   // KSR
+    uint32_t key_scale_level;  // KSL 0-3
+    uint32_t tremolo;          // AM
+    uint32_t vibrato;          // PM
+    uint32_t half_wave;        // WS
+};
+
+// One operator slot. Slot 2n is channel n's modulator, 2n+1 its carrier.
+struct FmSlot {
+    uint8_t index;
+    uint8_t slot_kind;  // 0 modulator, 1 carrier, 3 rhythm slot on its own
+    const FmPatch* patch;
+    int32_t fb_history[2];  // newest output first
+    const uint16_t* wave;
+    uint32_t phase_acc;  // 19 bits
+    uint32_t phase_out;  // 10 bits
+    uint8_t hold_phase;
+    uint16_t block_fnum;
+    uint16_t fnum;
+    uint8_t block;
+    uint8_t env_state;
+    int32_t volume_tl;
+    uint8_t keyed;
+    uint8_t sustain_on;
+    uint16_t level_offset;
+    uint8_t key_rate;
+    uint8_t rate_hi;
+    uint8_t rate_lo;
+    uint32_t env_shift;
+    uint32_t env_level;  // 0 loudest, 127 silent
+    uint32_t dirty;
+};
+
+struct RateConverter;
+
+struct Ym2413Chip {
+    uint32_t master_clock;
+    uint32_t sample_rate;
+    uint8_t variant;
+    uint32_t io_address;
+    double out_increment;
+    double chip_rate;
+    double time_acc;
+    uint8_t regs[64];
+    uint8_t test_bits;
+    uint32_t key_bits;
+    uint8_t rhythm_on;
+    uint32_t env_tick;
+    uint32_t vib_phase;
+    uint32_t trem_phase;
+    uint8_t trem_level;
+    uint32_t noise_lfsr;
+    uint8_t short_noise_bit;
+    int32_t channel_voice[9];
+    FmSlot slots[18];
+    FmPatch patches[38];
+    uint8_t pan_bits[16];
+    float pan_gain[16][2];
+    uint32_t mute_mask;
+    int16_t track_out[14];
+    int16_t mix_out[2];
+    RateConverter* resampler;
+};
+
+// Lifecycle. An output rate of 0 means the chip's own rate (master clock / 72):
+// one internal step per sample and no converter.
+Ym2413Chip* chip_create(uint32_t master_clock, uint32_t sample_rate);
+void chip_destroy(Ym2413Chip* chip);
+void chip_reset(Ym2413Chip* chip);  // null: nothing happens
+void chip_set_output_rate(Ym2413Chip* chip, uint32_t sample_rate);
+void chip_set_variant(Ym2413Chip* chip, uint8_t variant);
+void chip_refresh_all(Ym2413Chip* chip);  // null: nothing happens
+
+// Registers: addresses 0x00-0x3F (mirrors folded, 0x40 and above ignored);
+// io port bit 0 clear latches the address, set writes the data.
+void chip_write_register(Ym2413Chip* chip, uint32_t address, uint8_t data);
+void chip_write_io(Ym2413Chip* chip, uint32_t port, uint8_t data);
+
+// Rendering: one call per output sample.
+int16_t chip_render_mono(Ym2413Chip* chip);
+void chip_render_stereo(Ym2413Chip* chip, int32_t out[2]);
+
+// Mixer. Track numbers are reduced with & 15. A gain that is not a finite
+// number is taken as 0. The mute setters on a null chip return 0.
+void chip_set_channel_pan(Ym2413Chip* chip, uint32_t track, uint8_t bits);
+void chip_set_channel_gains(Ym2413Chip* chip, uint32_t track, const float gains[2]);
+uint32_t chip_set_mute_mask(Ym2413Chip* chip, uint32_t mask);
+uint32_t chip_flip_mute_mask(Ym2413Chip* chip, uint32_t bits);
+
+// Voices. Patch entry 2v is voice v's modulator, 2v+1 its carrier (0-37).
+// Loaders mark no slot: chip_refresh_all makes playing slots pick them up.
+void chip_load_tone_set(Ym2413Chip* chip, uint8_t tone_set);  // modulo 3
+void chip_load_patch_dump(Ym2413Chip* chip, const uint8_t dump[19 * 8]);
+void chip_set_patch(Ym2413Chip* chip, uint32_t index, const FmPatch* patch);
+void patch_unpack(const uint8_t voice[8], FmPatch out[2]);
+void patch_pack(const FmPatch patches[2], uint8_t voice[8]);
+void patch_unpack_builtin(uint8_t tone_set, uint8_t voice, FmPatch out[2]);
+
+#endif
