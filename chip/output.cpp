@@ -1,0 +1,164 @@
+#include <cmath>
+
+#include "internal.h"
+#include "tables.h"
+
+int16_t log_to_amplitude(uint16_t x) {
+    const uint32_t m = antilog_table[255 - (x & 255)] + 1024u;
+    const uint32_t shift = (x >> 8) & 127u;
+    int32_t r = shift >= 11 ? 0 : static_cast<int32_t>(m >> shift);
+    if (x & 0x8000) r = ~r;  // -r - 1: a silent negative half-wave still gives -2
+    return static_cast<int16_t>(2 * r);
+}
+
+int16_t slot_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo) {
+    if (slot->env_level > 123) return 0;
+    uint32_t a = slot->level_offset + slot->env_level + tremolo;
+    if (a > 127) a = 127;
+    return log_to_amplitude(static_cast<uint16_t>(entry + 16 * a));
+}
+
+int16_t modulator_output(Ym2413Chip* chip, uint32_t channel) {
+    FmSlot* s = &chip->slots[2 * channel];
+    const FmPatch* p = s->patch;
+    int32_t f = 0;
+    if (p->feedback != 0) f = static_cast<int16_t>((s->fb_history[0] + s->fb_history[1]) >> (9 - p->feedback));
+    const uint8_t t = p->tremolo ? chip->trem_level : 0;
+    s->fb_history[1] = s->fb_history[0];
+    const uint16_t e = s->wave[(s->phase_out + static_cast<uint32_t>(f)) & 1023];
+    const int16_t y = slot_amplitude(e, s, t);
+    s->fb_history[0] = y;
+    return y;
+}
+
+int16_t carrier_output(Ym2413Chip* chip, uint32_t channel, int16_t modulator) {
+    FmSlot* s = &chip->slots[2 * channel + 1];
+    const uint8_t t = s->patch->tremolo ? chip->trem_level : 0;
+    s->fb_history[1] = s->fb_history[0];
+    const int32_t m = 2 * (modulator >> 1);
+    const uint16_t e = s->wave[(s->phase_out + static_cast<uint32_t>(m)) & 1023];
+    const int16_t y = slot_amplitude(e, s, t);
+    s->fb_history[0] = y;
+    return y;
+}
+
+static uint32_t noise_bit(const Ym2413Chip* chip) { return chip->noise_lfsr & 1; }
+
+int16_t hihat_output(Ym2413Chip* chip) {
+    const FmSlot* s = &chip->slots[14];
+    const uint32_t noise = noise_bit(chip);
+    const uint32_t index = chip->short_noise_bit ? (noise ? 720 : 564) : (noise ? 52 : 208);
+    return slot_amplitude(s->wave[index], s, 0);
+}
+
+int16_t snare_output(Ym2413Chip* chip) {
+    const FmSlot* s = &chip->slots[15];
+    const uint32_t noise = noise_bit(chip);
+    const uint32_t index = (s->phase_out & 0x100) ? (noise ? 768 : 512) : (noise ? 0 : 256);
+    return slot_amplitude(s->wave[index], s, 0);
+}
+
+int16_t tom_output(Ym2413Chip* chip) {
+    const FmSlot* s = &chip->slots[16];
+    return slot_amplitude(s->wave[s->phase_out], s, 0);
+}
+
+int16_t cymbal_output(Ym2413Chip* chip) {
+    const FmSlot* s = &chip->slots[17];
+    return slot_amplitude(s->wave[chip->short_noise_bit ? 768 : 256], s, 0);
+}
+
+// Melody tracks carry minus half the carrier output.
+static int16_t melody_track(int16_t carrier) { return static_cast<int16_t>(-static_cast<int32_t>(carrier) >> 1); }
+
+static int16_t channel_output(Ym2413Chip* chip, uint32_t channel) {
+    return carrier_output(chip, channel, modulator_output(chip, channel));
+}
+
+void chip_step(Ym2413Chip* chip) {
+    lfo_advance(chip);
+    derive_short_noise(chip);
+    advance_all_slots(chip);
+    const uint32_t mute = chip->mute_mask;
+    for (uint32_t n = 0; n < 6; ++n) {
+        if (!(mute & (1u << n))) chip->track_out[n] = melody_track(channel_output(chip, n));
+    }
+    const bool rhythm = chip->rhythm_on;
+    if (rhythm) {
+        if (!(mute & 0x2000)) chip->track_out[9] = channel_output(chip, 6);
+    } else if (!(mute & 0x40)) {
+        chip->track_out[6] = melody_track(channel_output(chip, 6));
+    }
+    noise_clock(chip, 14);
+    if (rhythm) {
+        if (!(mute & 0x200)) chip->track_out[10] = hihat_output(chip);
+        if (!(mute & 0x1000)) chip->track_out[11] = snare_output(chip);
+    } else if (!(mute & 0x80)) {
+        chip->track_out[7] = melody_track(channel_output(chip, 7));
+    }
+    noise_clock(chip, 2);
+    if (rhythm) {
+        if (!(mute & 0x800)) chip->track_out[12] = tom_output(chip);
+        if (!(mute & 0x400)) chip->track_out[13] = cymbal_output(chip);
+    } else if (!(mute & 0x100)) {
+        chip->track_out[8] = melody_track(channel_output(chip, 8));
+    }
+    noise_clock(chip, 2);
+}
+
+void mix_mono(Ym2413Chip* chip) {
+    uint16_t sum = 0;  // wraps in 16 bits
+    for (int16_t track : chip->track_out) sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(track));
+    if (chip->resampler != nullptr) {
+        rate_converter_push(chip->resampler, 0, static_cast<int16_t>(sum));
+    } else {
+        chip->mix_out[0] = static_cast<int16_t>(sum);
+    }
+}
+
+// The product truncated toward zero, cut to its low 16 bits (also when a
+// huge gain takes it beyond 32 bits).
+static uint16_t gained(int16_t track, float gain) {
+    double product = static_cast<double>(track) * static_cast<double>(gain);
+    if (!(std::fabs(product) < 2147483648.0)) product = std::fmod(std::trunc(product), 65536.0);
+    return static_cast<uint16_t>(static_cast<int32_t>(product));
+}
+
+void mix_stereo(Ym2413Chip* chip) {
+    uint16_t left = 0;
+    uint16_t right = 0;
+    for (int i = 0; i < 14; ++i) {
+        const int16_t track = chip->track_out[i];
+        if (chip->pan_bits[i] & 2) left = static_cast<uint16_t>(left + gained(track, chip->pan_gain[i][0]));
+        if (chip->pan_bits[i] & 1) right = static_cast<uint16_t>(right + gained(track, chip->pan_gain[i][1]));
+    }
+    chip->mix_out[0] = static_cast<int16_t>(left);
+    chip->mix_out[1] = static_cast<int16_t>(right);
+    if (chip->resampler != nullptr) {
+        rate_converter_push(chip->resampler, 0, chip->mix_out[0]);
+        rate_converter_push(chip->resampler, 1, chip->mix_out[1]);
+    }
+}
+
+void chip_set_channel_pan(Ym2413Chip* chip, uint32_t track, uint8_t bits) { chip->pan_bits[track & 15] = bits; }
+
+void chip_set_channel_gains(Ym2413Chip* chip, uint32_t track, const float gains[2]) {
+    for (int side = 0; side < 2; ++side) {
+        // A gain that is not a finite number would make the product's conversion undefined.
+        chip->pan_gain[track & 15][side] = std::isfinite(gains[side]) ? gains[side] : 0.0f;
+    }
+}
+
+uint32_t chip_set_mute_mask(Ym2413Chip* chip, uint32_t mask) {
+    if (chip == nullptr) return 0;
+    const uint32_t previous = chip->mute_mask;
+    chip->mute_mask = mask;
+    return previous;
+}
+
+uint32_t chip_flip_mute_mask(Ym2413Chip* chip, uint32_t bits) {
+    if (chip == nullptr) return 0;
+    const uint32_t previous = chip->mute_mask;
+    chip->mute_mask ^= bits;
+    return previous;
+}

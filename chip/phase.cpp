@@ -1,0 +1,42 @@
+#include "internal.h"
+#include "tables.h"
+
+void lfo_advance(Ym2413Chip* chip) {
+    if (chip->test_bits & 2) {
+        chip->vib_phase = 0;
+        chip->trem_phase = 0;
+    } else {
+        const bool fast = chip->test_bits & 8;
+        chip->vib_phase += fast ? 1024 : 1;
+        chip->trem_phase += fast ? 64 : 1;
+    }
+    // The counter is read as signed: past 2^31 the index jumps, but stays in range.
+    const auto index = static_cast<uint32_t>(static_cast<int32_t>(chip->trem_phase) >> 6) % 210;
+    chip->trem_level = tremolo_wave_table[index];
+}
+
+void derive_short_noise(Ym2413Chip* chip) {
+    const uint32_t a = chip->slots[14].phase_out;
+    const uint32_t b = chip->slots[17].phase_out;
+    const uint32_t bit = ((a >> 2) ^ (a >> 7)) | ((a >> 3) ^ (b >> 5)) | ((b >> 3) ^ (b >> 5));
+    chip->short_noise_bit = static_cast<uint8_t>(bit & 1);
+}
+
+void slot_phase_advance(FmSlot* slot, uint32_t vib_phase, bool hold) {
+    int32_t pm = 0;
+    if (slot->patch->vibrato) pm = vibrato_offset_table[(slot->fnum >> 6) & 7][(vib_phase >> 10) & 7];
+    if (hold) slot->phase_acc = 0;
+    const uint32_t base = 2u * (slot->fnum & 511u) + static_cast<uint32_t>(pm);
+    const uint32_t inc = ((base * static_cast<uint32_t>(multiple_x2_table[slot->patch->multiple])) << slot->block) >> 2;
+    slot->phase_acc = (slot->phase_acc + inc) & 0x7FFFF;
+    slot->phase_out = slot->phase_acc >> 9;
+}
+
+void noise_clock(Ym2413Chip* chip, int count) {
+    uint32_t lfsr = chip->noise_lfsr;
+    for (int i = 0; i < count; ++i) {
+        if (lfsr & 1) lfsr ^= 0x800200;
+        lfsr >>= 1;
+    }
+    chip->noise_lfsr = lfsr;
+}
