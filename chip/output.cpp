@@ -68,10 +68,9 @@ int16_t cymbal_output(Ym2413Chip* chip) {
     return slot_amplitude(s->wave[chip->short_noise_bit ? 768 : 256], s, 0);
 }
 
-// Melody tracks carry minus half the carrier output.
-static int16_t melody_track(int16_t carrier) { return static_cast<int16_t>(-static_cast<int32_t>(carrier) >> 1); }
+int16_t melody_track_value(int16_t carrier) { return static_cast<int16_t>(-static_cast<int32_t>(carrier) >> 1); }
 
-static int16_t channel_output(Ym2413Chip* chip, uint32_t channel) {
+int16_t channel_output(Ym2413Chip* chip, uint32_t channel) {
     return carrier_output(chip, channel, modulator_output(chip, channel));
 }
 
@@ -81,27 +80,27 @@ void chip_step(Ym2413Chip* chip) {
     advance_all_slots(chip);
     const uint32_t mute = chip->mute_mask;
     for (uint32_t n = 0; n < 6; ++n) {
-        if (!(mute & (1u << n))) chip->track_out[n] = melody_track(channel_output(chip, n));
+        if (!(mute & (1u << n))) chip->track_out[n] = melody_track_value(channel_output(chip, n));
     }
     const bool rhythm = chip->rhythm_on;
     if (rhythm) {
         if (!(mute & 0x2000)) chip->track_out[9] = channel_output(chip, 6);
     } else if (!(mute & 0x40)) {
-        chip->track_out[6] = melody_track(channel_output(chip, 6));
+        chip->track_out[6] = melody_track_value(channel_output(chip, 6));
     }
     noise_clock(chip, 14);
     if (rhythm) {
         if (!(mute & 0x200)) chip->track_out[10] = hihat_output(chip);
         if (!(mute & 0x1000)) chip->track_out[11] = snare_output(chip);
     } else if (!(mute & 0x80)) {
-        chip->track_out[7] = melody_track(channel_output(chip, 7));
+        chip->track_out[7] = melody_track_value(channel_output(chip, 7));
     }
     noise_clock(chip, 2);
     if (rhythm) {
         if (!(mute & 0x800)) chip->track_out[12] = tom_output(chip);
         if (!(mute & 0x400)) chip->track_out[13] = cymbal_output(chip);
     } else if (!(mute & 0x100)) {
-        chip->track_out[8] = melody_track(channel_output(chip, 8));
+        chip->track_out[8] = melody_track_value(channel_output(chip, 8));
     }
     noise_clock(chip, 2);
 }
@@ -153,6 +152,7 @@ uint32_t chip_set_mute_mask(Ym2413Chip* chip, uint32_t mask) {
     if (chip == nullptr) return 0;
     const uint32_t previous = chip->mute_mask;
     chip->mute_mask = mask;
+    chip->schedule.stale = 1;
     return previous;
 }
 
@@ -160,5 +160,6 @@ uint32_t chip_flip_mute_mask(Ym2413Chip* chip, uint32_t bits) {
     if (chip == nullptr) return 0;
     const uint32_t previous = chip->mute_mask;
     chip->mute_mask ^= bits;
+    chip->schedule.stale = 1;
     return previous;
 }

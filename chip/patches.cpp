@@ -123,6 +123,7 @@ void patch_unpack_builtin(uint8_t tone_set, uint8_t voice, FmPatch out[2]) {
 
 void chip_set_patch(Ym2413Chip* chip, uint32_t index, const FmPatch* patch) {
     chip->patches[index] = *patch;
+    chip->schedule.stale = 1;
 }
 
 void chip_load_tone_set(Ym2413Chip* chip, uint8_t tone_set) {
@@ -132,6 +133,7 @@ void chip_load_tone_set(Ym2413Chip* chip, uint8_t tone_set) {
 
 void chip_load_patch_dump(Ym2413Chip* chip, const uint8_t dump[19 * 8]) {
     for (uint32_t v = 0; v < 19; ++v) patch_unpack(dump + 8 * v, &chip->patches[2 * v]);
+    chip->schedule.stale = 1;
 }
 
 void chip_assign_voice(Ym2413Chip* chip, uint32_t channel, uint32_t voice) {

@@ -22,13 +22,18 @@ void derive_short_noise(Ym2413Chip* chip) {
     chip->short_noise_bit = static_cast<uint8_t>(bit & 1);
 }
 
+uint32_t slot_phase_increment(const FmSlot* slot, int32_t pm) {
+    const uint32_t base = 2u * (slot->fnum & 511u) + static_cast<uint32_t>(pm);
+    const auto multiple = static_cast<uint32_t>(multiple_x2_table[slot->patch->multiple]);
+    // The left shift comes first: at blocks 0 and 1 the low bits are dropped.
+    return ((base * multiple) << slot->block) >> 2;
+}
+
 void slot_phase_advance(FmSlot* slot, uint32_t vib_phase, bool hold) {
     int32_t pm = 0;
     if (slot->patch->vibrato) pm = vibrato_offset_table[(slot->fnum >> 6) & 7][(vib_phase >> 10) & 7];
     if (hold) slot->phase_acc = 0;
-    const uint32_t base = 2u * (slot->fnum & 511u) + static_cast<uint32_t>(pm);
-    const uint32_t inc = ((base * static_cast<uint32_t>(multiple_x2_table[slot->patch->multiple])) << slot->block) >> 2;
-    slot->phase_acc = (slot->phase_acc + inc) & 0x7FFFF;
+    slot->phase_acc = (slot->phase_acc + slot_phase_increment(slot, pm)) & 0x7FFFF;
     slot->phase_out = slot->phase_acc >> 9;
 }
 

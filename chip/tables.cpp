@@ -79,6 +79,7 @@ const FmPatch blank_patch = {};
 int32_t level_offset_table[8][16][64][4];
 int32_t key_rate_table[16][2];
 FmPatch tone_set_patches[3][38];
+uint32_t noise_jump_table[3][3][256];
 uint8_t tables_built;
 
 static void build_level_offset_table() {
@@ -126,6 +127,20 @@ static void decode_tone_sets() {
     }
 }
 
+static void build_noise_jump_table() {
+    static constexpr int clocks[3] = {14, 4, 18};
+    Ym2413Chip scratch{};
+    for (int jump = 0; jump < 3; ++jump) {
+        for (int byte = 0; byte < 3; ++byte) {
+            for (uint32_t value = 0; value < 256; ++value) {
+                scratch.noise_lfsr = value << (8 * byte);
+                noise_clock(&scratch, clocks[jump]);
+                noise_jump_table[jump][byte][value] = scratch.noise_lfsr;
+            }
+        }
+    }
+}
+
 void build_tables() {
     // A library may see its first chips created on two threads at once.
     static std::once_flag once;
@@ -134,6 +149,7 @@ void build_tables() {
         build_key_rate_table();
         build_wave_log_tables();
         decode_tone_sets();
+        build_noise_jump_table();
         tables_built = 1;
     });
 }

@@ -26,6 +26,9 @@ extern const FmPatch blank_patch;
 extern int32_t level_offset_table[8][16][64][4];
 extern int32_t key_rate_table[16][2];
 extern FmPatch tone_set_patches[3][38];
+// The noise register after 14, 4 and 18 clocks, by byte of its 24 low bits:
+// clocking is linear, so the bytes' images are XORed.
+extern uint32_t noise_jump_table[3][3][256];
 extern uint8_t tables_built;
 
 // Fills the computed tables once per process; safe to call from several

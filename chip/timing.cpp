@@ -86,13 +86,18 @@ void rate_converter_destroy(RateConverter* converter) {
     std::free(converter);
 }
 
-int16_t chip_render_mono(Ym2413Chip* chip) {
+// Runs the internal steps due before the next output sample.
+template <void (*Step)(Ym2413Chip*), void (*Mix)(Ym2413Chip*)>
+static void run_due_steps(Ym2413Chip* chip) {
     while (chip->chip_rate > chip->time_acc) {
         chip->time_acc += chip->out_increment;
-        chip_step(chip);
-        mix_mono(chip);
+        Step(chip);
+        Mix(chip);
     }
     chip->time_acc -= chip->chip_rate;
+}
+
+static int16_t deliver_mono(Ym2413Chip* chip) {
     if (chip->resampler != nullptr) {
         rate_converter_advance(chip->resampler);
         chip->mix_out[0] = static_cast<int16_t>(rate_converter_pull(chip->resampler, 0));
@@ -100,13 +105,7 @@ int16_t chip_render_mono(Ym2413Chip* chip) {
     return chip->mix_out[0];
 }
 
-void chip_render_stereo(Ym2413Chip* chip, int32_t out[2]) {
-    while (chip->chip_rate > chip->time_acc) {
-        chip->time_acc += chip->out_increment;
-        chip_step(chip);
-        mix_stereo(chip);
-    }
-    chip->time_acc -= chip->chip_rate;
+static void deliver_stereo(Ym2413Chip* chip, int32_t out[2]) {
     if (chip->resampler != nullptr) {
         rate_converter_advance(chip->resampler);
         out[0] = static_cast<int16_t>(rate_converter_pull(chip->resampler, 0));
@@ -115,4 +114,33 @@ void chip_render_stereo(Ym2413Chip* chip, int32_t out[2]) {
         out[0] = chip->mix_out[0];
         out[1] = chip->mix_out[1];
     }
+}
+
+int16_t chip_render_mono(Ym2413Chip* chip) {
+    if (chip->schedule.stale) chip_schedule_plan(chip);
+    run_due_steps<chip_step_fast, mix_mono_fast>(chip);
+    return deliver_mono(chip);
+}
+
+void chip_render_mono_block(Ym2413Chip* chip, int16_t* out, size_t count) {
+    for (size_t k = 0; k < count; ++k) out[k] = chip_render_mono(chip);
+}
+
+void chip_render_stereo(Ym2413Chip* chip, int32_t out[2]) {
+    if (chip->schedule.stale) chip_schedule_plan(chip);
+    run_due_steps<chip_step_fast, mix_stereo>(chip);
+    deliver_stereo(chip, out);
+}
+
+// The model's steps leave the schedule behind: the fast path plans anew.
+int16_t chip_render_mono_model(Ym2413Chip* chip) {
+    chip->schedule.stale = 1;
+    run_due_steps<chip_step, mix_mono>(chip);
+    return deliver_mono(chip);
+}
+
+void chip_render_stereo_model(Ym2413Chip* chip, int32_t out[2]) {
+    chip->schedule.stale = 1;
+    run_due_steps<chip_step, mix_stereo>(chip);
+    deliver_stereo(chip, out);
 }

@@ -69,6 +69,20 @@ struct FmSlot {
 
 struct RateConverter;
 
+// Bookkeeping of the fast render path, derived from the chip's state: which
+// slots can change in a step and which outputs must be computed. Every
+// function below that changes the chip marks it stale; callers change the
+// chip only through these functions.
+struct ChipSchedule {
+    uint32_t work_slots;      // slots whose refresh, envelope or phase can change
+    uint32_t stable_refresh;  // slots whose pending refresh would change nothing
+    uint32_t live_tracks;     // tracks whose value can change
+    uint32_t audible_tracks;  // tracks that are computed (not muted) in this mode
+    uint32_t phase_inc[18];   // increments without vibrato
+    uint16_t track_sum;       // 16-bit sum of track_out
+    uint8_t stale;
+};
+
 struct Ym2413Chip {
     uint32_t master_clock;
     uint32_t sample_rate;
@@ -96,6 +110,7 @@ struct Ym2413Chip {
     int16_t track_out[14];
     int16_t mix_out[2];
     RateConverter* resampler;
+    ChipSchedule schedule;
 };
 
 // Lifecycle. An output rate of 0 means the chip's own rate (master clock / 72):
@@ -115,9 +130,11 @@ void chip_write_io(Ym2413Chip* chip, uint32_t port, uint8_t data);
 // Rendering: one call per output sample.
 int16_t chip_render_mono(Ym2413Chip* chip);
 void chip_render_stereo(Ym2413Chip* chip, int32_t out[2]);
+// count samples at once: the same samples as count calls of chip_render_mono.
+void chip_render_mono_block(Ym2413Chip* chip, int16_t* out, size_t count);
 
 // Mixer. Track numbers are reduced with & 15. A gain that is not a finite
-// number is taken as 0. The mute setters on a null chip return 0.
+// number is taken as 0; a product beyond 32 bits keeps its low 16 bits too. The mute setters on a null chip return 0.
 void chip_set_channel_pan(Ym2413Chip* chip, uint32_t track, uint8_t bits);
 void chip_set_channel_gains(Ym2413Chip* chip, uint32_t track, const float gains[2]);
 uint32_t chip_set_mute_mask(Ym2413Chip* chip, uint32_t mask);

@@ -1,0 +1,55 @@
+// The emulator's workloads, in nanoseconds per output sample.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "busy_program.h"
+#include "sweep_job.h"
+#include "ym2413.h"
+
+// The sweep's register program through chip_render_mono, one sample a call.
+static void BM_SweepRenderMono(benchmark::State& state) {
+    int64_t checksum = 0;
+    for (auto _ : state) {
+        Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
+        chip_reset(chip);
+        RegisterWrite program[SWEEP_WRITES_PER_STEP];
+        for (int j = 0; j < SWEEP_STEPS; ++j) {
+            sweep_step_program(j, program);
+            for (const RegisterWrite& w : program) chip_write_register(chip, w.address, w.data);
+            for (int i = 0; i < SWEEP_SAMPLES_PER_STEP; ++i) checksum += chip_render_mono(chip);
+        }
+        chip_destroy(chip);
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * SWEEP_SAMPLES * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SweepRenderMono)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A busy chip: every channel sounding, vibrato and tremolo, rhythm mode.
+static void BM_BusyRenderMono(benchmark::State& state) {
+    const std::vector<TimedWrite> writes = busy_program();
+    int64_t checksum = 0;
+    for (auto _ : state) {
+        Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, BUSY_RATE);
+        size_t next = 0;
+        for (uint32_t s = 0; s < BUSY_SAMPLES; ++s) {
+            while (next < writes.size() && writes[next].sample == s) {
+                chip_write_register(chip, writes[next].address, writes[next].data);
+                ++next;
+            }
+            checksum += chip_render_mono(chip);
+        }
+        chip_destroy(chip);
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * BUSY_SAMPLES * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BusyRenderMono)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();
