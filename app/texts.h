@@ -16,4 +16,21 @@ constexpr char TEXT_REMAINING_AFTER[] = "秒";
 constexpr char TEXT_REGISTRY_KEY[] =
     "アプリケーション ウィザードで生成されたローカル アプリケーション";
 
+// The Linux console program.
+constexpr char TEXT_CONSOLE_NAME[] = "ym2413-vantor";
+constexpr char TEXT_CONSOLE_USAGE[] = "Usage: ";
+constexpr char TEXT_CONSOLE_HELP_OPTIONS[] = "--help | --version";
+constexpr char TEXT_CONSOLE_ABOUT[] =
+    "Renders the YM2413 tone sweep into \"ym2413_tone.wav\" in the current directory:\n"
+    "16,384 settings of the user voice (modulator multiple, total level, feedback\n"
+    "and half-wave) on one held note, 828 samples each, as 16-bit mono PCM at\n"
+    "49,716 Hz. Progress goes to standard error. Ctrl-C, or q or Esc typed on the\n"
+    "terminal, stops the run; an existing file then stays as it was.\n"
+    "\n"
+    "Exit status: 0 file written, 1 error, 2 bad usage, 130 stopped.\n";
+constexpr char TEXT_CONSOLE_COMMANDS[] = "Commands:";
+constexpr char TEXT_CONSOLE_UNKNOWN_OPTION[] = "unknown option";
+constexpr char TEXT_CONSOLE_UNKNOWN_COMMAND[] = "unknown command";
+constexpr char TEXT_CONSOLE_TRY_HELP[] = "Try 'ym2413-vantor --help'.";
+
 #endif
