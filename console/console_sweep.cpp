@@ -1,0 +1,152 @@
+// The sweep's user interface on a terminal: the estimate on standard error,
+// the outcome on standard output (errors on standard error), and a stop by
+// Ctrl-C or by q or Esc typed on the terminal.
+#include "commands.h"
+#include "sweep_job.h"
+#include "texts.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int EXIT_STOPPED = 130;
+constexpr int BAR_WIDTH = 30;
+constexpr char KEY_ESC = 0x1B;
+
+// Set by the handler and copied into g_cancel when events are pumped.
+volatile std::sig_atomic_t stop_signalled = 0;
+
+extern "C" void on_stop_signal(int) {
+    stop_signalled = 1;
+}
+
+// Puts stdin, when it is this process's terminal, into non-canonical no-echo
+// mode with non-blocking reads for the object's lifetime.
+class KeyboardMode {
+public:
+    KeyboardMode() {
+        if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp() ||
+            tcgetattr(STDIN_FILENO, &saved_) != 0) {
+            return;
+        }
+        termios keys = saved_;
+        keys.c_lflag &= ~tcflag_t(ICANON | ECHO);
+        keys.c_cc[VMIN] = 0;
+        keys.c_cc[VTIME] = 0;
+        active_ = tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+    }
+    KeyboardMode(const KeyboardMode&) = delete;
+    KeyboardMode& operator=(const KeyboardMode&) = delete;
+    ~KeyboardMode() {
+        if (active_) {
+            tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+        }
+    }
+    bool active() const { return active_; }
+
+    // True when q or a lone Esc was typed; an Esc that starts the sequence
+    // of a cursor key arrives together with the rest and does not count.
+    bool stop_typed() const {
+        char keys[64];
+        const ssize_t count = read(STDIN_FILENO, keys, sizeof keys);
+        if (count == 1 && keys[0] == KEY_ESC) {
+            return true;
+        }
+        for (ssize_t i = 0; i < count; ++i) {
+            if (keys[i] == 'q' || keys[i] == 'Q') {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    termios saved_{};
+    bool active_ = false;
+};
+
+struct ConsoleUi {
+    const KeyboardMode* keyboard;
+    bool bar;  // stderr is a terminal: one line redrawn in place
+    int exit_status;
+};
+
+ConsoleUi& ui_of(void* context) {
+    return *static_cast<ConsoleUi*>(context);
+}
+
+void show_message(void* context, const char* text, SweepMessage kind) {
+    ConsoleUi& ui = ui_of(context);
+    switch (kind) {
+    case SweepMessage::Ended:
+    case SweepMessage::Stopped:
+        std::printf("%s\n", text);
+        std::fflush(stdout);
+        ui.exit_status = kind == SweepMessage::Ended ? 0 : EXIT_STOPPED;
+        break;
+    case SweepMessage::Error:
+    case SweepMessage::Warning:
+        std::fprintf(stderr, "%s: %s\n", TEXT_CONSOLE_NAME, text);
+        ui.exit_status = 1;
+        break;
+    }
+}
+
+void* open_progress(void* context) {
+    return context;
+}
+
+void refresh_progress(void* context, void*, int steps_done) {
+    const std::string text = progress_text(g_remaining_seconds);
+    if (!ui_of(context).bar) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    const int filled = steps_done * BAR_WIDTH / SWEEP_STEPS;
+    const std::string bar = std::string(size_t(filled), '#') + std::string(size_t(BAR_WIDTH - filled), '-');
+    std::fprintf(stderr, "\r[%s] %3d%% %s\033[K", bar.c_str(), steps_done * 100 / SWEEP_STEPS,
+                 text.c_str());
+}
+
+void close_progress(void* context, void*) {
+    if (ui_of(context).bar) {
+        std::fputs("\r\033[K", stderr);
+    }
+}
+
+void pump_events(void* context) {
+    ConsoleUi& ui = ui_of(context);
+    if (stop_signalled || (ui.keyboard->active() && ui.keyboard->stop_typed())) {
+        g_cancel = 1;
+        if (g_progress_wnd != nullptr) {
+            close_progress(context, g_progress_wnd);
+            g_progress_wnd = nullptr;
+        }
+    }
+}
+
+}  // namespace
+
+int run_console_sweep() {
+    struct sigaction stop = {};
+    stop.sa_handler = on_stop_signal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+
+    const KeyboardMode keyboard;
+    ConsoleUi ui = {&keyboard, isatty(STDERR_FILENO) != 0, 1};
+    SweepUiOps ops = sweep_platform_ops();
+    ops.context = &ui;
+    ops.show_message = show_message;
+    ops.open_progress = open_progress;
+    ops.refresh_progress = refresh_progress;
+    ops.pump_events = pump_events;
+    ops.close_progress = close_progress;
+    tone_sweep_run(&ops);
+    return ui.exit_status;
+}

@@ -1,0 +1,63 @@
+// ym2413-vantor: the tone sweep as a Linux console program.
+#include "commands.h"
+#include "texts.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int EXIT_BAD_USAGE = 2;
+
+void print_help() {
+    std::printf("%s%s\n", TEXT_CONSOLE_USAGE, TEXT_CONSOLE_NAME);
+    const int indent = static_cast<int>(std::strlen(TEXT_CONSOLE_USAGE));
+    for (const ConsoleCommand& command : console_commands()) {
+        std::printf("%*s%s %s %s\n", indent, "", TEXT_CONSOLE_NAME, command.name,
+                    command.arguments);
+    }
+    std::printf("%*s%s %s\n\n%s", indent, "", TEXT_CONSOLE_NAME, TEXT_CONSOLE_HELP_OPTIONS,
+                TEXT_CONSOLE_ABOUT);
+    if (!console_commands().empty()) {
+        std::printf("\n%s\n", TEXT_CONSOLE_COMMANDS);
+        for (const ConsoleCommand& command : console_commands()) {
+            std::printf("  %-8s %s\n", command.name, command.summary);
+        }
+    }
+}
+
+int bad_usage(const char* problem, const char* argument) {
+    std::fprintf(stderr, "%s: %s '%s'\n%s\n", TEXT_CONSOLE_NAME, problem, argument,
+                 TEXT_CONSOLE_TRY_HELP);
+    return EXIT_BAD_USAGE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A file-size limit then shows as a failed write, not as a crash.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    if (argc < 2) {
+        return run_console_sweep();
+    }
+    const char* first = argv[1];
+    if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
+        print_help();
+        return 0;
+    }
+    if (std::strcmp(first, "--version") == 0) {
+        std::printf("%s %s\n", TEXT_CONSOLE_NAME, VANTOR_VERSION);
+        return 0;
+    }
+    if (first[0] == '-') {
+        return bad_usage(TEXT_CONSOLE_UNKNOWN_OPTION, first);
+    }
+    for (const ConsoleCommand& command : console_commands()) {
+        if (std::strcmp(first, command.name) == 0) {
+            return command.run(argc - 1, argv + 1);
+        }
+    }
+    return bad_usage(TEXT_CONSOLE_UNKNOWN_COMMAND, first);
+}
