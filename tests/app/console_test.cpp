@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <pty.h>
@@ -49,25 +48,6 @@ int exit_status_of(pid_t child) {
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
-
-// Reads until end of file, or until `wanted` has appeared when it is given.
-std::string read_from(int fd, const char* wanted = nullptr) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return text;
-        }
-        text.append(buffer, size_t(count));
-        if (wanted != nullptr && text.find(wanted) != std::string::npos) {
-            return text;
-        }
-    }
 }
 
 struct Outcome {
@@ -148,7 +128,70 @@ TEST(ConsoleProgram, ReportsAFileThatCannotBeCreatedOnStderr) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{FILE_NAME});
 }
 
-// Ctrl-C stops the run at a later tick; an existing file stays as it was.
+// Runs a child in short slices between pauses longer than a UI tick, so
+// that each slice starts with a tick however fast the sweep renders.
+class PacedChild {
+public:
+    // output: the read end of what the child shows, made non-blocking here.
+    PacedChild(pid_t pid, int output) : pid_(pid), output_(output) {
+        fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
+    }
+
+    // One pause and one slice; false once the child has ended.
+    bool pace() {
+        kill(pid_, SIGSTOP);
+        int status = 0;
+        waitpid(pid_, &status, WUNTRACED);
+        if (!WIFSTOPPED(status)) {
+            return finish(status);
+        }
+        usleep(150000);
+        kill(pid_, SIGCONT);
+        usleep(3000);
+        drain();
+        return waitpid(pid_, &status, WNOHANG) == pid_ ? finish(status) : true;
+    }
+
+    // Paces the child until it shows `text` (true) or ends (false).
+    bool pace_until_shown(const char* text) {
+        while (shown_.find(text) == std::string::npos) {
+            if (!pace()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    int wait_for_end() {
+        while (pace()) {
+        }
+        return status_;
+    }
+
+    const std::string& shown() const { return shown_; }
+
+private:
+    bool finish(int status) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        drain();
+        return false;
+    }
+
+    void drain() {
+        char buffer[4096];
+        ssize_t count;
+        while ((count = read(output_, buffer, sizeof buffer)) > 0) {
+            shown_.append(buffer, size_t(count));
+        }
+    }
+
+    pid_t pid_;
+    int output_;
+    std::string shown_;
+    int status_ = -1;
+};
+
+// Ctrl-C stops the run; an existing file stays as it was.
 TEST(ConsoleProgram, InterruptStopsTheRun) {
     ScratchDir dir;
     write_file(dir.file(FILE_NAME), "earlier");
@@ -156,63 +199,52 @@ TEST(ConsoleProgram, InterruptStopsTheRun) {
     ASSERT_EQ(pipe(err_pipe), 0);
     ScratchDir outputs;
     const std::string out_path = outputs.file("out");
-    const pid_t child = fork();
-    if (child == 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
         redirect(out_path, err_pipe[1]);
         close(err_pipe[0]);
         exec_program(dir.path(), {});
     }
     close(err_pipe[1]);
-    const std::string shown = read_from(err_pipe[0], TEXT_REMAINING_AFTER);
-    const bool ticked = shown.find(TEXT_REMAINING_AFTER) != std::string::npos;
-    if (ticked) {
-        kill(child, SIGINT);
-    }
-    read_from(err_pipe[0]);
-    close(err_pipe[0]);
-    const int status = exit_status_of(child);
-    if (!ticked) {
-        GTEST_SKIP() << "the sweep ended before its first progress tick";
-    }
+    PacedChild child(pid, err_pipe[0]);
 
-    EXPECT_EQ(status, 130);
+    ASSERT_TRUE(child.pace_until_shown(TEXT_REMAINING_AFTER)) << child.shown();
+    kill(pid, SIGINT);
+    EXPECT_EQ(child.wait_for_end(), 130);
+    close(err_pipe[0]);
+
     EXPECT_EQ(read_file(out_path), std::string(TEXT_STOPPED) + "\n");
     EXPECT_EQ(read_file(dir.file(FILE_NAME)), "earlier");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{FILE_NAME});
 }
 
-// On a terminal: the bar is redrawn in place, q stops the run, and the
-// terminal's modes are given back.
+// On a terminal: the bar is redrawn in place, q stops the run without being
+// echoed, and the terminal's modes are given back.
 TEST(ConsoleProgram, QOnTheTerminalStopsTheRunAndRestoresTheTerminal) {
     ScratchDir dir;
     int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_NE(child, -1);
-    if (child == 0) {
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
         exec_program(dir.path(), {});
     }
-    std::string screen = read_from(terminal, TEXT_REMAINING_AFTER);
-    const bool ticked = screen.find(TEXT_REMAINING_AFTER) != std::string::npos;
-    if (ticked) {
-        ASSERT_EQ(write(terminal, "q", 1), 1);
-    }
-    screen += read_from(terminal);  // ends when the program has closed the terminal
-    termios after = {};
-    const bool modes_read = tcgetattr(terminal, &after) == 0;
-    const int status = exit_status_of(child);
-    close(terminal);
-    if (!ticked) {
-        GTEST_SKIP() << "the sweep ended before its first progress tick";
-    }
+    PacedChild child(pid, terminal);
 
-    EXPECT_EQ(status, 130) << screen;
-    EXPECT_NE(screen.find(std::string("\r[")), std::string::npos) << screen;
+    ASSERT_TRUE(child.pace_until_shown(TEXT_REMAINING_AFTER)) << child.shown();
+    ASSERT_EQ(write(terminal, "q", 1), 1);
+    EXPECT_EQ(child.wait_for_end(), 130);
+    termios modes = {};
+    const bool modes_read = tcgetattr(terminal, &modes) == 0;
+    close(terminal);
+
+    const std::string& screen = child.shown();
+    EXPECT_NE(screen.find("\r["), std::string::npos) << screen;
     EXPECT_NE(screen.find("%"), std::string::npos) << screen;
     EXPECT_NE(screen.find(std::string(TEXT_STOPPED) + "\r\n"), std::string::npos) << screen;
     EXPECT_EQ(screen.find('q'), std::string::npos) << "the key was echoed";
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
     ASSERT_TRUE(modes_read);
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
+    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
 }
 
 }  // namespace
