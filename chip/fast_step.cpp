@@ -1,7 +1,8 @@
 // The fast internal step: the same state changes as chip_step, with the work
-// that a slot's or an output's state makes unnecessary left out. The chip's
+// that a slot's or a track's state makes unnecessary left out. The chip's
 // schedule says which slots can change and which tracks must be computed.
 #include "internal.h"
+#include "operator.h"
 #include "tables.h"
 
 // Mute bit of each track (the rhythm voices count in key-bit order).
@@ -10,6 +11,17 @@ static constexpr uint32_t track_mute_bit[14] = {1u << 0, 1u << 1, 1u << 2,  1u <
 
 static constexpr uint32_t MELODY_TRACKS = 0x01FF;  // channels 0-8
 static constexpr uint32_t RHYTHM_TRACKS = 0x3E3F;  // channels 0-5, BD, HH, SD, TOM, CYM
+static constexpr uint32_t SHORT_NOISE_SLOTS = 1u << 14 | 1u << 17;
+
+// slot_amplitude from one table lookup in place of the antilog and shift.
+static int16_t table_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo) {
+    if (slot->env_level > 123) return 0;
+    uint32_t a = slot->level_offset + slot->env_level + tremolo;
+    if (a > 127) a = 127;
+    const uint32_t x = (entry + 16 * a) & 0xFFFF;
+    const int16_t amplitude = amplitude_table[x & 0x1FFF];
+    return (x & 0x8000) ? static_cast<int16_t>(-amplitude - 2) : amplitude;
+}
 
 // The track that slot i sounds on in the current mode.
 static uint32_t slot_track(const Ym2413Chip* chip, uint32_t i) {
@@ -19,19 +31,33 @@ static uint32_t slot_track(const Ym2413Chip* chip, uint32_t i) {
 
 static bool slot_silent(const FmSlot* slot) { return slot->env_level > 123; }
 
-static bool pair_settled(const Ym2413Chip* chip, uint32_t channel) {
-    const FmSlot* m = &chip->slots[2 * channel];
-    const FmSlot* c = &chip->slots[2 * channel + 1];
-    return slot_silent(m) && slot_silent(c) && (m->fb_history[0] | m->fb_history[1] | c->fb_history[0] |
-                                                c->fb_history[1]) == 0;
+static bool track_quiet(const Ym2413Chip* chip, uint32_t track) {
+    if (track <= 9) {
+        const uint32_t channel = track == 9 ? 6 : track;
+        return slot_silent(&chip->slots[2 * channel]) && slot_silent(&chip->slots[2 * channel + 1]);
+    }
+    return slot_silent(&chip->slots[track + 4]);
 }
 
-// A settled track computes to the value it holds and changes nothing else.
+// A settled track computes to the value it holds and changes nothing else:
+// its slots are silent and their feedback history has run out.
 static bool track_settled(const Ym2413Chip* chip, uint32_t track) {
-    if (chip->track_out[track] != 0) return false;
-    if (track <= 8) return pair_settled(chip, track);
-    if (track == 9) return pair_settled(chip, 6);
-    return slot_silent(&chip->slots[track + 4]);
+    if (chip->track_out[track] != 0 || !track_quiet(chip, track)) return false;
+    if (track > 9) return true;
+    const uint32_t channel = track == 9 ? 6 : track;
+    const FmSlot* m = &chip->slots[2 * channel];
+    const FmSlot* c = &chip->slots[2 * channel + 1];
+    return (m->fb_history[0] | m->fb_history[1] | c->fb_history[0] | c->fb_history[1]) == 0;
+}
+
+// The envelope step can change something only on counters whose bits under
+// the gate are 0; a gate of 0 looks at every step, as after a state change.
+static uint16_t envelope_gate(const Ym2413Chip* chip, const FmSlot* slot) {
+    if (chip->test_bits & 1) return 0;
+    // With rate 0 a level never moves; only damp leaves on its own.
+    if (slot->rate_hi == 0) return slot->env_state == ENV_DAMP ? 0 : 0xFFFF;
+    const uint32_t mask = (1u << slot->env_shift) - 1;
+    return static_cast<uint16_t>(slot->env_state == ENV_ATTACK ? mask & ~3u : mask);
 }
 
 // An idle slot's refresh, envelope and phase steps would change nothing.
@@ -45,6 +71,13 @@ static bool slot_idle(const Ym2413Chip* chip, uint32_t i) {
     return slot->rate_hi == 0 || slot->env_level == 127;
 }
 
+static void update_phase_increments(Ym2413Chip* chip) {
+    for (uint32_t i = 0; i < 18; ++i) {
+        const FmSlot* slot = &chip->slots[i];
+        chip->schedule.phase_inc[i] = slot_phase_increment(slot, slot_vibrato_offset(slot, chip->vib_phase));
+    }
+}
+
 void chip_schedule_plan(Ym2413Chip* chip) {
     ChipSchedule* s = &chip->schedule;
     s->stable_refresh = 0;
@@ -54,19 +87,24 @@ void chip_schedule_plan(Ym2413Chip* chip) {
         if (chip->mute_mask & track_mute_bit[t]) audible &= ~(1u << t);
         sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(chip->track_out[t]));
     }
-    s->audible_tracks = audible;
     s->track_sum = sum;
+    s->vib_position = (chip->vib_phase >> 10) & 7;
+    update_phase_increments(chip);
     // Test bits 0 (levels forced to 0) and 2 (phases held) touch every slot.
     const bool every_slot = chip->test_bits & 5;
     s->work_slots = 0;
     for (uint32_t i = 0; i < 18; ++i) {
-        s->phase_inc[i] = slot_phase_increment(&chip->slots[i], 0);
+        s->track_bit[i] = (1u << slot_track(chip, i)) & audible;
+        s->env_gate[i] = 0;
         if (every_slot || !slot_idle(chip, i)) s->work_slots |= 1u << i;
     }
     s->live_tracks = 0;
     for (uint32_t t = 0; t < 14; ++t) {
         if ((audible & (1u << t)) && !track_settled(chip, t)) s->live_tracks |= 1u << t;
     }
+    s->settling_tracks = s->live_tracks;
+    s->lfo_due = 1;
+    s->short_noise_due = 1;
     s->stale = 0;
 }
 
@@ -83,76 +121,124 @@ static void noise_jump(Ym2413Chip* chip, int jump) {
     chip->noise_lfsr = table[0][x & 255] ^ table[1][(x >> 8) & 255] ^ table[2][(x >> 16) & 255];
 }
 
+// One slot's refresh and envelope step, and what they change in the schedule.
+// Refresh bits are set only by the calls that mark the schedule stale and by
+// envelope state changes, so a pending refresh is always looked at here.
+static void look_at_envelope(Ym2413Chip* chip, uint32_t i, uint16_t counter, uint32_t* work) {
+    ChipSchedule* s = &chip->schedule;
+    const uint32_t bit = 1u << i;
+    FmSlot* slot = &chip->slots[i];
+    if (slot->dirty != 0 && !(s->stable_refresh & bit)) {
+        slot_apply_dirty(slot);
+        if (slot->dirty != 0) s->stable_refresh |= bit;
+    }
+    FmSlot* partner = slot_partner(chip, i);
+    const uint8_t state = slot->env_state;
+    slot_envelope_advance(slot, partner, counter, chip->test_bits & 1);
+    s->env_gate[i] = envelope_gate(chip, slot);
+    if (slot->env_state != state) {
+        s->stable_refresh &= ~bit;
+        s->env_gate[i] = 0;
+        // The end of a carrier's damp restarts its partner's phase.
+        if (partner != nullptr) *work |= 1u << partner->index;
+    }
+    if (slot_silent(slot)) {
+        s->settling_tracks |= s->track_bit[i];
+    } else {
+        s->live_tracks |= s->track_bit[i];
+    }
+    if (!(chip->test_bits & 5) && slot_idle(chip, i)) *work &= ~bit;
+}
+
 static void advance_work_slots(Ym2413Chip* chip) {
     ChipSchedule* s = &chip->schedule;
     ++chip->env_tick;
     const auto counter = static_cast<uint16_t>(chip->env_tick);
-    const bool force = chip->test_bits & 1;
-    const bool hold = chip->test_bits & 4;
+    const uint32_t position = (chip->vib_phase >> 10) & 7;
+    if (position != s->vib_position) {
+        s->vib_position = position;
+        update_phase_increments(chip);
+    }
+    // Test bit 2 clears every accumulator before its increment.
+    const uint32_t kept = (chip->test_bits & 4) ? 0 : 0x7FFFF;
     uint32_t work = s->work_slots;
     for (uint32_t pending = work; pending != 0; pending &= pending - 1) {
         const auto i = static_cast<uint32_t>(__builtin_ctz(pending));
-        const uint32_t bit = 1u << i;
         FmSlot* slot = &chip->slots[i];
-        FmSlot* partner = slot_partner(chip, i);
-        if (slot->dirty != 0 && !(s->stable_refresh & bit)) {
-            slot_apply_dirty(slot);
-            if (slot->dirty != 0) s->stable_refresh |= bit;
-        }
-        const uint8_t state = slot->env_state;
-        slot_envelope_advance(slot, partner, counter, force);
-        if (slot->env_state != state) {
-            s->stable_refresh &= ~bit;
-            // The end of a carrier's damp restarts its partner's phase.
-            if (partner != nullptr) work |= 1u << partner->index;
-        }
-        if (slot->patch->vibrato || hold) {
-            slot_phase_advance(slot, chip->vib_phase, hold);
-        } else {
-            slot->phase_acc = (slot->phase_acc + s->phase_inc[i]) & 0x7FFFF;
-            slot->phase_out = slot->phase_acc >> 9;
-        }
-        if (!slot_silent(slot)) s->live_tracks |= (1u << slot_track(chip, i)) & s->audible_tracks;
-    }
-    if (!(chip->test_bits & 5)) {
-        for (uint32_t pending = work; pending != 0; pending &= pending - 1) {
-            const auto i = static_cast<uint32_t>(__builtin_ctz(pending));
-            if (slot_idle(chip, i)) work &= ~(1u << i);
-        }
+        if ((counter & s->env_gate[i]) == 0) look_at_envelope(chip, i, counter, &work);
+        slot->phase_acc = ((slot->phase_acc & kept) + s->phase_inc[i]) & 0x7FFFF;
+        slot->phase_out = slot->phase_acc >> 9;
     }
     s->work_slots = work;
 }
 
-void chip_step_fast(Ym2413Chip* chip) {
-    lfo_advance(chip);
-    derive_short_noise(chip);
-    advance_work_slots(chip);
+static void store_melody(Ym2413Chip* chip, uint32_t channel) {
+    track_store(chip, channel, melody_track_value(channel_output_using<table_amplitude>(chip, channel)));
+}
+
+// The tremolo level moves only when the counter passes a multiple of 64,
+// unless test bits 1 or 3 are set.
+static void lfo_advance_fast(Ym2413Chip* chip) {
     ChipSchedule* s = &chip->schedule;
+    if (s->lfo_due || (chip->test_bits & 10)) {
+        lfo_advance(chip);
+        s->lfo_due = 0;
+        return;
+    }
+    ++chip->vib_phase;
+    if ((++chip->trem_phase & 63) == 0) {
+        const auto index = static_cast<uint32_t>(static_cast<int32_t>(chip->trem_phase) >> 6) % 210;
+        chip->trem_level = tremolo_wave_table[index];
+    }
+}
+
+void chip_step_fast(Ym2413Chip* chip) {
+    ChipSchedule* s = &chip->schedule;
+    lfo_advance_fast(chip);
+    // The short noise reads the phases of slots 14 and 17 as the last step left them.
+    if (s->short_noise_due) derive_short_noise(chip);
+    advance_work_slots(chip);
+    s->short_noise_due = (s->work_slots & SHORT_NOISE_SLOTS) != 0;
     const uint32_t live = s->live_tracks;
     for (uint32_t n = 0; n < 6; ++n) {
-        if (live & (1u << n)) track_store(chip, n, melody_track_value(channel_output(chip, n)));
+        if (live & (1u << n)) store_melody(chip, n);
     }
     if (!chip->rhythm_on) {
         for (uint32_t n = 6; n < 9; ++n) {
-            if (live & (1u << n)) track_store(chip, n, melody_track_value(channel_output(chip, n)));
+            if (live & (1u << n)) store_melody(chip, n);
         }
         noise_jump(chip, 2);
     } else {
-        if (live & (1u << 9)) track_store(chip, 9, channel_output(chip, 6));
+        if (live & (1u << 9)) track_store(chip, 9, channel_output_using<table_amplitude>(chip, 6));
+        // Only HH and SD read the noise, after its first 14 clocks.
         if (live & (3u << 10)) {
             noise_jump(chip, 0);
-            if (live & (1u << 10)) track_store(chip, 10, hihat_output(chip));
-            if (live & (1u << 11)) track_store(chip, 11, snare_output(chip));
+            if (live & (1u << 10)) {
+                track_store(chip, 10, rhythm_output_using<table_amplitude>(chip, 14, hihat_wave_index(chip)));
+            }
+            if (live & (1u << 11)) {
+                track_store(chip, 11, rhythm_output_using<table_amplitude>(chip, 15, snare_wave_index(chip)));
+            }
             noise_jump(chip, 1);
         } else {
             noise_jump(chip, 2);
         }
-        if (live & (1u << 12)) track_store(chip, 12, tom_output(chip));
-        if (live & (1u << 13)) track_store(chip, 13, cymbal_output(chip));
+        if (live & (1u << 12)) {
+            track_store(chip, 12, rhythm_output_using<table_amplitude>(chip, 16, chip->slots[16].phase_out));
+        }
+        if (live & (1u << 13)) {
+            track_store(chip, 13, rhythm_output_using<table_amplitude>(chip, 17, cymbal_wave_index(chip)));
+        }
     }
-    for (uint32_t pending = live; pending != 0; pending &= pending - 1) {
+    // Tracks whose slots fell silent settle within two steps.
+    for (uint32_t pending = live & s->settling_tracks; pending != 0; pending &= pending - 1) {
         const auto t = static_cast<uint32_t>(__builtin_ctz(pending));
-        if (track_settled(chip, t)) s->live_tracks &= ~(1u << t);
+        if (!track_quiet(chip, t)) {
+            s->settling_tracks &= ~(1u << t);
+        } else if (track_settled(chip, t)) {
+            s->settling_tracks &= ~(1u << t);
+            s->live_tracks &= ~(1u << t);
+        }
     }
 }
 

@@ -38,6 +38,7 @@ FmSlot* slot_partner(Ym2413Chip* chip, uint32_t slot);
 // Phase, LFO and noise.
 void lfo_advance(Ym2413Chip* chip);
 void derive_short_noise(Ym2413Chip* chip);
+int32_t slot_vibrato_offset(const FmSlot* slot, uint32_t vib_phase);
 uint32_t slot_phase_increment(const FmSlot* slot, int32_t vibrato_offset);
 void slot_phase_advance(FmSlot* slot, uint32_t vib_phase, bool hold);
 void noise_clock(Ym2413Chip* chip, int count);
@@ -46,8 +47,7 @@ void noise_clock(Ym2413Chip* chip, int count);
 void chip_step(Ym2413Chip* chip);
 int16_t modulator_output(Ym2413Chip* chip, uint32_t channel);
 int16_t carrier_output(Ym2413Chip* chip, uint32_t channel, int16_t modulator);
-// A channel's modulator into its carrier; melody tracks carry minus half of it.
-int16_t channel_output(Ym2413Chip* chip, uint32_t channel);
+// Melody tracks carry minus half the carrier output.
 int16_t melody_track_value(int16_t carrier);
 int16_t slot_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo);
 int16_t log_to_amplitude(uint16_t value);

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "internal.h"
+#include "operator.h"
 #include "tables.h"
 
 int16_t log_to_amplitude(uint16_t x) {
@@ -19,60 +20,29 @@ int16_t slot_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo) {
 }
 
 int16_t modulator_output(Ym2413Chip* chip, uint32_t channel) {
-    FmSlot* s = &chip->slots[2 * channel];
-    const FmPatch* p = s->patch;
-    int32_t f = 0;
-    if (p->feedback != 0) f = static_cast<int16_t>((s->fb_history[0] + s->fb_history[1]) >> (9 - p->feedback));
-    const uint8_t t = p->tremolo ? chip->trem_level : 0;
-    s->fb_history[1] = s->fb_history[0];
-    const uint16_t e = s->wave[(s->phase_out + static_cast<uint32_t>(f)) & 1023];
-    const int16_t y = slot_amplitude(e, s, t);
-    s->fb_history[0] = y;
-    return y;
+    return modulator_output_using<slot_amplitude>(chip, channel);
 }
 
 int16_t carrier_output(Ym2413Chip* chip, uint32_t channel, int16_t modulator) {
-    FmSlot* s = &chip->slots[2 * channel + 1];
-    const uint8_t t = s->patch->tremolo ? chip->trem_level : 0;
-    s->fb_history[1] = s->fb_history[0];
-    const int32_t m = 2 * (modulator >> 1);
-    const uint16_t e = s->wave[(s->phase_out + static_cast<uint32_t>(m)) & 1023];
-    const int16_t y = slot_amplitude(e, s, t);
-    s->fb_history[0] = y;
-    return y;
+    return carrier_output_using<slot_amplitude>(chip, channel, modulator);
 }
 
-static uint32_t noise_bit(const Ym2413Chip* chip) { return chip->noise_lfsr & 1; }
+int16_t hihat_output(Ym2413Chip* chip) { return rhythm_output_using<slot_amplitude>(chip, 14, hihat_wave_index(chip)); }
 
-int16_t hihat_output(Ym2413Chip* chip) {
-    const FmSlot* s = &chip->slots[14];
-    const uint32_t noise = noise_bit(chip);
-    const uint32_t index = chip->short_noise_bit ? (noise ? 720 : 564) : (noise ? 52 : 208);
-    return slot_amplitude(s->wave[index], s, 0);
-}
-
-int16_t snare_output(Ym2413Chip* chip) {
-    const FmSlot* s = &chip->slots[15];
-    const uint32_t noise = noise_bit(chip);
-    const uint32_t index = (s->phase_out & 0x100) ? (noise ? 768 : 512) : (noise ? 0 : 256);
-    return slot_amplitude(s->wave[index], s, 0);
-}
+int16_t snare_output(Ym2413Chip* chip) { return rhythm_output_using<slot_amplitude>(chip, 15, snare_wave_index(chip)); }
 
 int16_t tom_output(Ym2413Chip* chip) {
-    const FmSlot* s = &chip->slots[16];
-    return slot_amplitude(s->wave[s->phase_out], s, 0);
+    return rhythm_output_using<slot_amplitude>(chip, 16, chip->slots[16].phase_out);
 }
 
 int16_t cymbal_output(Ym2413Chip* chip) {
-    const FmSlot* s = &chip->slots[17];
-    return slot_amplitude(s->wave[chip->short_noise_bit ? 768 : 256], s, 0);
+    return rhythm_output_using<slot_amplitude>(chip, 17, cymbal_wave_index(chip));
 }
 
 int16_t melody_track_value(int16_t carrier) { return static_cast<int16_t>(-static_cast<int32_t>(carrier) >> 1); }
 
-int16_t channel_output(Ym2413Chip* chip, uint32_t channel) {
-    return carrier_output(chip, channel, modulator_output(chip, channel));
-}
+static int16_t channel_output(Ym2413Chip* chip, uint32_t channel) {
+    return channel_output_using<slot_amplitude>(chip, channel); }
 
 void chip_step(Ym2413Chip* chip) {
     lfo_advance(chip);

@@ -29,9 +29,13 @@ uint32_t slot_phase_increment(const FmSlot* slot, int32_t pm) {
     return ((base * multiple) << slot->block) >> 2;
 }
 
+int32_t slot_vibrato_offset(const FmSlot* slot, uint32_t vib_phase) {
+    if (!slot->patch->vibrato) return 0;
+    return vibrato_offset_table[(slot->fnum >> 6) & 7][(vib_phase >> 10) & 7];
+}
+
 void slot_phase_advance(FmSlot* slot, uint32_t vib_phase, bool hold) {
-    int32_t pm = 0;
-    if (slot->patch->vibrato) pm = vibrato_offset_table[(slot->fnum >> 6) & 7][(vib_phase >> 10) & 7];
+    const int32_t pm = slot_vibrato_offset(slot, vib_phase);
     if (hold) slot->phase_acc = 0;
     slot->phase_acc = (slot->phase_acc + slot_phase_increment(slot, pm)) & 0x7FFFF;
     slot->phase_out = slot->phase_acc >> 9;

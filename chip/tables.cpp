@@ -80,6 +80,7 @@ int32_t level_offset_table[8][16][64][4];
 int32_t key_rate_table[16][2];
 FmPatch tone_set_patches[3][38];
 uint32_t noise_jump_table[3][3][256];
+int16_t amplitude_table[8192];
 uint8_t tables_built;
 
 static void build_level_offset_table() {
@@ -141,6 +142,10 @@ static void build_noise_jump_table() {
     }
 }
 
+static void build_amplitude_table() {
+    for (uint16_t x = 0; x < 8192; ++x) amplitude_table[x] = log_to_amplitude(x);
+}
+
 void build_tables() {
     // A library may see its first chips created on two threads at once.
     static std::once_flag once;
@@ -150,6 +155,7 @@ void build_tables() {
         build_wave_log_tables();
         decode_tone_sets();
         build_noise_jump_table();
+        build_amplitude_table();
         tables_built = 1;
     });
 }

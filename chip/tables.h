@@ -29,6 +29,9 @@ extern FmPatch tone_set_patches[3][38];
 // The noise register after 14, 4 and 18 clocks, by byte of its 24 low bits:
 // clocking is linear, so the bytes' images are XORed.
 extern uint32_t noise_jump_table[3][3][256];
+// log_to_amplitude of every non-negative value an operator can produce:
+// attenuations stay below 8192.
+extern int16_t amplitude_table[8192];
 extern uint8_t tables_built;
 
 // Fills the computed tables once per process; safe to call from several

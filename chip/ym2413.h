@@ -77,9 +77,14 @@ struct ChipSchedule {
     uint32_t work_slots;      // slots whose refresh, envelope or phase can change
     uint32_t stable_refresh;  // slots whose pending refresh would change nothing
     uint32_t live_tracks;     // tracks whose value can change
-    uint32_t audible_tracks;  // tracks that are computed (not muted) in this mode
-    uint32_t phase_inc[18];   // increments without vibrato
+    uint32_t settling_tracks; // live tracks that may have fallen silent
+    uint32_t track_bit[18];   // the computed track each slot sounds on, or 0
+    uint16_t env_gate[18];    // the envelope can act only when counter & gate is 0
+    uint32_t phase_inc[18];   // phase increments at the current vibrato position
+    uint32_t vib_position;
     uint16_t track_sum;       // 16-bit sum of track_out
+    uint8_t lfo_due;          // compute the LFO in full next step
+    uint8_t short_noise_due;  // slots 14 or 17 moved in the last step
     uint8_t stale;
 };
 
