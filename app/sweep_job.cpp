@@ -106,8 +106,10 @@ void tone_sweep_run(const SweepUiOps* ui) {
         for (const RegisterWrite& write : program) {
             chip_write_register(chip, write.address, write.data);
         }
-        for (int i = 0; i < SWEEP_SAMPLES_PER_STEP; ++i) {
-            const uint16_t sample = static_cast<uint16_t>(sweep_scale_sample(chip_render_mono(chip)));
+        int16_t rendered[SWEEP_SAMPLES_PER_STEP];
+        chip_render_mono_block(chip, rendered, SWEEP_SAMPLES_PER_STEP);
+        for (const int16_t chip_sample : rendered) {
+            const uint16_t sample = static_cast<uint16_t>(sweep_scale_sample(chip_sample));
             cursor[0] = static_cast<uint8_t>(sample);
             cursor[1] = static_cast<uint8_t>(sample >> 8);
             cursor += 2;

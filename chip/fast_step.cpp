@@ -54,8 +54,9 @@ static bool track_settled(const Ym2413Chip* chip, uint32_t track) {
 // the gate are 0; a gate of 0 looks at every step, as after a state change.
 static uint16_t envelope_gate(const Ym2413Chip* chip, const FmSlot* slot) {
     if (chip->test_bits & 1) return 0;
-    // With rate 0 a level never moves; only damp leaves on its own.
-    if (slot->rate_hi == 0) return slot->env_state == ENV_DAMP ? 0 : 0xFFFF;
+    // With rate 0 a level never moves, so a state it can leave it leaves at
+    // the first look (which follows every state change and every call).
+    if (slot->rate_hi == 0) return 0xFFFF;
     const uint32_t mask = (1u << slot->env_shift) - 1;
     return static_cast<uint16_t>(slot->env_state == ENV_ATTACK ? mask & ~3u : mask);
 }

@@ -1,0 +1,98 @@
+// The whole sweep file against its known-good checksums: the SHA-256 of the
+// file and the CRC-32 of every step's 1,656 sample bytes. The first differing
+// step names the settings that expose a misreading.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "digest.h"
+#include "internal.h"
+#include "scratch.h"
+#include "sweep_job.h"
+#include "wav.h"
+#include "ym2413.h"
+
+namespace {
+
+constexpr char kSweepSha256[] = "2bbf0703cef26b8c6c4cb32591b2e044732969c69b1900958559bab71910e2d6";
+constexpr size_t kStepBytes = 2 * SWEEP_SAMPLES_PER_STEP;
+
+std::map<int, uint32_t> expected_step_crcs() {
+    std::map<int, uint32_t> crcs;
+    std::ifstream in(std::string(VANTOR_TEST_DATA_DIR) + "/sweep-steps.crc32");
+    int step;
+    std::string crc;
+    while (in >> step >> crc) crcs[step] = static_cast<uint32_t>(std::stoul(crc, nullptr, 16));
+    return crcs;
+}
+
+uint32_t step_crc(const std::string& samples, int step) {
+    const auto* bytes = reinterpret_cast<const Bytef*>(samples.data() + step * kStepBytes);
+    return static_cast<uint32_t>(crc32(0, bytes, kStepBytes));
+}
+
+void expect_steps_match(const std::string& samples, int steps) {
+    const std::map<int, uint32_t> want = expected_step_crcs();
+    ASSERT_EQ(want.size(), static_cast<size_t>(SWEEP_STEPS));
+    for (int j = 0; j < steps; ++j) {
+        ASSERT_EQ(step_crc(samples, j), want.at(j))
+            << "first differing step " << j << ": ML " << (j & 15) << " TL " << ((j >> 4) & 63) << " FB "
+            << ((j >> 10) & 7) << " WS " << (j >> 13);
+    }
+}
+
+// A run with nobody watching: the clock never ticks.
+SweepUiOps quiet_ops(std::string* message) {
+    SweepUiOps ops = sweep_platform_ops();
+    ops.context = message;
+    ops.show_message = [](void* context, const char* text, SweepMessage) {
+        *static_cast<std::string*>(context) = text;
+    };
+    ops.open_progress = [](void*) -> void* { return nullptr; };
+    ops.refresh_progress = [](void*, void*, int) {};
+    ops.pump_events = [](void*) {};
+    ops.close_progress = [](void*, void*) {};
+    ops.clock_ms = [](void*) { return 0L; };
+    return ops;
+}
+
+TEST(SweepChecksums, TheFileMatchesEveryStepAndTheWholeHash) {
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    std::string message;
+    const SweepUiOps ops = quiet_ops(&message);
+    tone_sweep_run(&ops);
+    ASSERT_EQ(message, "終了しました : ended");
+    const std::string file = read_file(dir.file("ym2413_tone.wav"));
+    ASSERT_EQ(file.size(), 27131948u);
+    expect_steps_match(file.substr(44), SWEEP_STEPS);
+    EXPECT_EQ(sha256_hex(file.data(), file.size()), kSweepSha256);
+}
+
+// The direct reading of the model, which the fast path is checked against,
+// renders the same sweep.
+TEST(SweepChecksums, TheModelRendersTheSameSteps) {
+    Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
+    ASSERT_NE(chip, nullptr);
+    chip_reset(chip);
+    std::string samples;
+    samples.reserve(size_t(SWEEP_SAMPLES) * 2);
+    RegisterWrite program[SWEEP_WRITES_PER_STEP];
+    for (int j = 0; j < SWEEP_STEPS; ++j) {
+        sweep_step_program(j, program);
+        for (const RegisterWrite& w : program) chip_write_register(chip, w.address, w.data);
+        for (int i = 0; i < SWEEP_SAMPLES_PER_STEP; ++i) {
+            const auto sample = static_cast<uint16_t>(sweep_scale_sample(chip_render_mono_model(chip)));
+            samples += static_cast<char>(sample & 255);
+            samples += static_cast<char>(sample >> 8);
+        }
+    }
+    chip_destroy(chip);
+    expect_steps_match(samples, SWEEP_STEPS);
+}
+
+}  // namespace

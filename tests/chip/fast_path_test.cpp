@@ -1,0 +1,276 @@
+// The fast render path against the direct reading of the model: two chips
+// get the same calls from generated programs, one renders through the public
+// functions, the other through the model; every sample and, now and then,
+// the whole chip state must agree.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "chip_test_support.h"
+
+namespace {
+
+using chiptest::ChipPtr;
+using chiptest::kClock;
+using chiptest::make_chip;
+
+// Compares everything a caller can observe; pointers by what they point at.
+void expect_same_state(const Ym2413Chip* fast, const Ym2413Chip* model, const std::string& where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(fast->io_address, model->io_address);
+    EXPECT_EQ(fast->time_acc, model->time_acc);
+    EXPECT_EQ(0, std::memcmp(fast->regs, model->regs, sizeof fast->regs));
+    EXPECT_EQ(fast->key_bits, model->key_bits);
+    EXPECT_EQ(fast->rhythm_on, model->rhythm_on);
+    EXPECT_EQ(fast->env_tick, model->env_tick);
+    EXPECT_EQ(fast->vib_phase, model->vib_phase);
+    EXPECT_EQ(fast->trem_phase, model->trem_phase);
+    EXPECT_EQ(fast->trem_level, model->trem_level);
+    EXPECT_EQ(fast->noise_lfsr, model->noise_lfsr);
+    EXPECT_EQ(fast->short_noise_bit, model->short_noise_bit);
+    EXPECT_EQ(0, std::memcmp(fast->channel_voice, model->channel_voice, sizeof fast->channel_voice));
+    EXPECT_EQ(0, std::memcmp(fast->patches, model->patches, sizeof fast->patches));
+    EXPECT_EQ(0, std::memcmp(fast->track_out, model->track_out, sizeof fast->track_out));
+    EXPECT_EQ(0, std::memcmp(fast->mix_out, model->mix_out, sizeof fast->mix_out));
+    for (int i = 0; i < 18; ++i) {
+        SCOPED_TRACE("slot " + std::to_string(i));
+        const FmSlot& a = fast->slots[i];
+        const FmSlot& b = model->slots[i];
+        EXPECT_EQ(a.slot_kind, b.slot_kind);
+        EXPECT_EQ(a.patch - fast->patches, b.patch - model->patches);
+        EXPECT_EQ(a.fb_history[0], b.fb_history[0]);
+        EXPECT_EQ(a.fb_history[1], b.fb_history[1]);
+        EXPECT_EQ(a.wave == half_wave_log_table, b.wave == half_wave_log_table);
+        EXPECT_EQ(a.phase_acc, b.phase_acc);
+        EXPECT_EQ(a.phase_out, b.phase_out);
+        EXPECT_EQ(a.hold_phase, b.hold_phase);
+        EXPECT_EQ(a.block_fnum, b.block_fnum);
+        EXPECT_EQ(a.env_state, b.env_state);
+        EXPECT_EQ(a.volume_tl, b.volume_tl);
+        EXPECT_EQ(a.keyed, b.keyed);
+        EXPECT_EQ(a.sustain_on, b.sustain_on);
+        EXPECT_EQ(a.level_offset, b.level_offset);
+        EXPECT_EQ(a.key_rate, b.key_rate);
+        EXPECT_EQ(a.rate_hi, b.rate_hi);
+        EXPECT_EQ(a.rate_lo, b.rate_lo);
+        EXPECT_EQ(a.env_shift, b.env_shift);
+        EXPECT_EQ(a.env_level, b.env_level);
+        EXPECT_EQ(a.dirty, b.dirty);
+    }
+    ASSERT_EQ(fast->resampler == nullptr, model->resampler == nullptr);
+    if (fast->resampler != nullptr) {
+        EXPECT_EQ(fast->resampler->position, model->resampler->position);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(0, std::memcmp(fast->resampler->history[c], model->resampler->history[c], 32));
+        }
+    }
+}
+
+// A deterministic stream of the calls a player makes, with knobs for what a
+// program stresses.
+struct Scenario {
+    const char* name;
+    uint32_t rate;
+    uint32_t samples;
+    uint32_t silence;       // samples of nothing before the music starts
+    bool rhythm;            // switch rhythm mode in and out
+    bool vibrato_hold;      // long notes on the vibrato and tremolo voices
+    bool mutes;             // mute mask changes
+    bool test_bits;         // short bursts of test-register values
+    bool voice_changes;     // instruments, tone sets, dumps and patches while notes sound
+    bool stereo;            // render in stereo, pans and gains changing
+    bool block;             // render mono in blocks
+    uint32_t seed;
+};
+
+class Player {
+public:
+    explicit Player(uint32_t seed) : seed_(seed) {}
+    uint32_t next(uint32_t range) {
+        seed_ = seed_ * 1664525u + 1013904223u;
+        return (seed_ >> 8) % range;
+    }
+
+private:
+    uint32_t seed_;
+};
+
+void run_scenario(const Scenario& sc) {
+    SCOPED_TRACE(sc.name);
+    ChipPtr fast = make_chip(kClock, sc.rate);
+    ChipPtr model = make_chip(kClock, sc.rate);
+    Player player(sc.seed);
+    auto both = [&](auto&& call) {
+        call(fast.get());
+        call(model.get());
+    };
+    auto write = [&](uint32_t address, uint8_t data) {
+        both([&](Ym2413Chip* c) { chip_write_register(c, address, data); });
+    };
+    uint32_t test_until = 0;
+    uint32_t next_check = 50000;
+    uint32_t sounding = 0;  // samples that were not 0, so the program did play
+    std::vector<int16_t> block(64);
+    uint32_t s = 0;
+    // A note on channel n: key off, then on again with a new voice and pitch.
+    auto start_note = [&](uint32_t n) {
+        const uint32_t voice = sc.vibrato_hold ? (player.next(2) ? 12 : 10) : player.next(16);
+        write(0x20 + n, 0);
+        write(0x30 + n, static_cast<uint8_t>(voice << 4 | player.next(8)));
+        write(0x10 + n, static_cast<uint8_t>(player.next(256)));
+        write(0x20 + n, static_cast<uint8_t>(0x10 | player.next(64)));
+    };
+    bool started = false;
+    while (s < sc.samples) {
+        if (!started && s >= sc.silence) {
+            for (uint32_t n = 0; n < 9; ++n) start_note(n);
+            started = true;
+        }
+        if (s >= sc.silence && player.next(sc.vibrato_hold ? 20000 : 600) == 0) {
+            const uint32_t n = player.next(9);
+            if (player.next(4) == 0) {
+                write(0x20 + n, static_cast<uint8_t>(player.next(64)));  // key off or on, sustain
+            } else {
+                start_note(n);
+            }
+        }
+        if (s >= sc.silence && player.next(3000) == 0) {
+            for (uint8_t r = 0; r < 8; ++r) write(r, static_cast<uint8_t>(player.next(256)));
+        }
+        if (sc.rhythm && s >= sc.silence && player.next(2000) == 0) {
+            write(0x0E, static_cast<uint8_t>(player.next(8) ? 0x20 | player.next(32) : player.next(32)));
+            write(0x36 + player.next(3), static_cast<uint8_t>(player.next(256)));
+        }
+        if (sc.mutes && player.next(5000) == 0) {
+            const uint32_t bits = 1u << player.next(16);
+            both([&](Ym2413Chip* c) { chip_flip_mute_mask(c, bits); });
+        }
+        if (sc.test_bits && s >= test_until && player.next(20000) == 0) {
+            write(0x0F, static_cast<uint8_t>(1u << player.next(4) | player.next(16)));
+            test_until = s + 200 + player.next(3000);
+        }
+        if (sc.test_bits && s == test_until) write(0x0F, 0);
+        if (sc.voice_changes && player.next(7000) == 0) {
+            switch (player.next(5)) {
+                case 0: {
+                    const auto set = static_cast<uint8_t>(player.next(256));
+                    both([&](Ym2413Chip* c) { chip_load_tone_set(c, set); });
+                    break;
+                }
+                case 1: {
+                    uint8_t dump[19 * 8];
+                    for (uint8_t& b : dump) b = static_cast<uint8_t>(player.next(256));
+                    both([&](Ym2413Chip* c) { chip_load_patch_dump(c, dump); });
+                    break;
+                }
+                case 2: {
+                    uint8_t voice[8];
+                    for (uint8_t& b : voice) b = static_cast<uint8_t>(player.next(256));
+                    FmPatch pair[2];
+                    patch_unpack(voice, pair);
+                    const uint32_t index = player.next(38);
+                    both([&](Ym2413Chip* c) { chip_set_patch(c, index, &pair[index & 1]); });
+                    break;
+                }
+                case 3:
+                    both([](Ym2413Chip* c) { chip_refresh_all(c); });
+                    break;
+                default:
+                    both([](Ym2413Chip* c) { chip_reset(c); });
+                    break;
+            }
+        }
+        if (sc.stereo && player.next(4000) == 0) {
+            const uint32_t track = player.next(32);
+            const auto bits = static_cast<uint8_t>(player.next(4));
+            const float gains[2] = {static_cast<float>(player.next(300)) / 100.0f - 1.0f,
+                                    player.next(10) ? 0.5f : std::numeric_limits<float>::quiet_NaN()};
+            both([&](Ym2413Chip* c) {
+                chip_set_channel_pan(c, track, bits);
+                chip_set_channel_gains(c, track, gains);
+            });
+        }
+        if (sc.stereo) {
+            int32_t a[2];
+            int32_t b[2];
+            chip_render_stereo(fast.get(), a);
+            chip_render_stereo_model(model.get(), b);
+            ASSERT_EQ(a[0], b[0]) << "left, sample " << s;
+            ASSERT_EQ(a[1], b[1]) << "right, sample " << s;
+            sounding += a[0] != 0;
+            ++s;
+        } else if (sc.block) {
+            const size_t count = 1 + player.next(64);
+            chip_render_mono_block(fast.get(), block.data(), count);
+            for (size_t k = 0; k < count; ++k) {
+                ASSERT_EQ(block[k], chip_render_mono_model(model.get())) << "sample " << s + k;
+                sounding += block[k] != 0;
+            }
+            s += static_cast<uint32_t>(count);
+        } else {
+            const int16_t sample = chip_render_mono(fast.get());
+            ASSERT_EQ(sample, chip_render_mono_model(model.get())) << "sample " << s;
+            sounding += sample != 0;
+            ++s;
+        }
+        if (s >= next_check) {
+            expect_same_state(fast.get(), model.get(), "sample " + std::to_string(s));
+            if (::testing::Test::HasFailure()) return;
+            next_check += 50000;
+        }
+    }
+    expect_same_state(fast.get(), model.get(), "end");
+    EXPECT_GT(sounding, (sc.samples - sc.silence) / 8);
+}
+
+class FastPath : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(FastPath, RendersWhatTheModelRenders) { run_scenario(GetParam()); }
+
+// name, rate, samples, silence, rhythm, vibrato, mutes, test bits, voices, stereo, block, seed
+const Scenario kScenarios[] = {
+    {"silence_then_rhythm", 49716, 400000, 250000, true, false, false, false, false, false, false, 1},
+    {"vibrato_held_long", 49716, 600000, 0, false, true, false, false, false, false, true, 2},
+    {"mutes", 49716, 300000, 0, true, false, true, false, false, false, false, 3},
+    {"test_bits", 49716, 300000, 0, true, false, false, true, false, false, false, 4},
+    {"voice_changes", 49716, 300000, 0, true, false, false, false, true, false, true, 5},
+    {"everything_stereo", 49716, 300000, 1000, true, true, true, true, true, true, false, 6},
+    {"rate_49715", 49715, 100000, 0, true, false, true, false, true, false, false, 7},
+    {"rate_49717", 49717, 100000, 0, true, false, true, false, true, true, false, 8},
+    {"rate_44100", 44100, 100000, 0, true, false, false, true, true, false, true, 9},
+    {"rate_22050_stereo", 22050, 100000, 0, true, true, true, false, false, true, false, 10},
+    {"rate_96000", 96000, 150000, 0, true, false, true, false, true, false, false, 11},
+    {"rate_8000_stereo", 8000, 50000, 0, true, false, false, true, false, true, false, 12},
+    {"own_rate_0", 0, 100000, 0, true, true, true, false, true, false, true, 13},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastPath, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+// Rate changes restart the timing of both paths alike.
+TEST(FastPathRates, OutputRateChangesMidway) {
+    ChipPtr fast = make_chip();
+    ChipPtr model = make_chip();
+    const uint32_t rates[] = {49716, 44100, 0, 96000, 49715, 11025, 49716};
+    for (uint32_t rate : rates) {
+        chip_set_output_rate(fast.get(), rate);
+        chip_set_output_rate(model.get(), rate);
+        for (uint32_t n = 0; n < 9; ++n) {
+            for (Ym2413Chip* c : {fast.get(), model.get()}) {
+                chip_write_register(c, 0x30 + n, static_cast<uint8_t>((n + 1) << 4));
+                chip_write_register(c, 0x10 + n, static_cast<uint8_t>(40 + 20 * n));
+                chip_write_register(c, 0x20 + n, static_cast<uint8_t>(0x10 | (n % 8) << 1));
+            }
+        }
+        for (int s = 0; s < 20000; ++s) {
+            ASSERT_EQ(chip_render_mono(fast.get()), chip_render_mono_model(model.get())) << rate << " " << s;
+        }
+        expect_same_state(fast.get(), model.get(), "rate " + std::to_string(rate));
+    }
+}
+
+}  // namespace
