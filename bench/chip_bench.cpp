@@ -1,11 +1,17 @@
 // The emulator's workloads, in nanoseconds per output sample.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "busy_program.h"
 #include "sweep_job.h"
+#include "texts.h"
 #include "ym2413.h"
 
 // The sweep's register program through chip_render_mono, one sample a call.
@@ -28,6 +34,57 @@ static void BM_SweepRenderMono(benchmark::State& state) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SweepRenderMono)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same through the block render the sweep job uses.
+static void BM_SweepRenderBlock(benchmark::State& state) {
+    int64_t checksum = 0;
+    for (auto _ : state) {
+        Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
+        chip_reset(chip);
+        RegisterWrite program[SWEEP_WRITES_PER_STEP];
+        int16_t samples[SWEEP_SAMPLES_PER_STEP];
+        for (int j = 0; j < SWEEP_STEPS; ++j) {
+            sweep_step_program(j, program);
+            for (const RegisterWrite& w : program) chip_write_register(chip, w.address, w.data);
+            chip_render_mono_block(chip, samples, SWEEP_SAMPLES_PER_STEP);
+            checksum += samples[j % SWEEP_SAMPLES_PER_STEP];
+        }
+        chip_destroy(chip);
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * SWEEP_SAMPLES * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SweepRenderBlock)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The whole sweep job: render and write ym2413_tone.wav (into a scratch
+// directory), as the programs run it.
+static void BM_SweepJob(benchmark::State& state) {
+    char dir[] = "/tmp/vantor-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
+        state.SkipWithError("no scratch directory");
+        return;
+    }
+    std::string message;
+    SweepUiOps ops = sweep_platform_ops();
+    ops.context = &message;
+    ops.show_message = [](void* context, const char* text, SweepMessage) {
+        *static_cast<std::string*>(context) = text;
+    };
+    ops.open_progress = [](void*) -> void* { return nullptr; };
+    ops.refresh_progress = [](void*, void*, int) {};
+    ops.pump_events = [](void*) {};
+    ops.close_progress = [](void*, void*) {};
+    for (auto _ : state) tone_sweep_run(&ops);
+    std::remove(SWEEP_FILE_NAME);
+    rmdir(dir);
+    if (message != TEXT_ENDED) state.SkipWithError(message.c_str());
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * SWEEP_SAMPLES * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SweepJob)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A busy chip: every channel sounding, vibrato and tremolo, rhythm mode.
 static void BM_BusyRenderMono(benchmark::State& state) {

@@ -201,15 +201,15 @@ void chip_step_fast(Ym2413Chip* chip) {
     advance_work_slots(chip);
     s->short_noise_due = (s->work_slots & SHORT_NOISE_SLOTS) != 0;
     const uint32_t live = s->live_tracks;
-    for (uint32_t n = 0; n < 6; ++n) {
-        if (live & (1u << n)) store_melody(chip, n);
-    }
     if (!chip->rhythm_on) {
-        for (uint32_t n = 6; n < 9; ++n) {
-            if (live & (1u << n)) store_melody(chip, n);
+        for (uint32_t pending = live; pending != 0; pending &= pending - 1) {
+            store_melody(chip, static_cast<uint32_t>(__builtin_ctz(pending)));
         }
         noise_jump(chip, 2);
     } else {
+        for (uint32_t pending = live & 0x3F; pending != 0; pending &= pending - 1) {
+            store_melody(chip, static_cast<uint32_t>(__builtin_ctz(pending)));
+        }
         if (live & (1u << 9)) track_store(chip, 9, channel_output_using<table_amplitude>(chip, 6));
         // Only HH and SD read the noise, after its first 14 clocks.
         if (live & (3u << 10)) {

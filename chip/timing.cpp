@@ -123,7 +123,17 @@ int16_t chip_render_mono(Ym2413Chip* chip) {
 }
 
 void chip_render_mono_block(Ym2413Chip* chip, int16_t* out, size_t count) {
-    for (size_t k = 0; k < count; ++k) out[k] = chip_render_mono(chip);
+    if (chip->schedule.stale) chip_schedule_plan(chip);
+    if (chip->resampler != nullptr) {
+        for (size_t k = 0; k < count; ++k) out[k] = chip_render_mono(chip);
+        return;
+    }
+    // Nothing between two samples of a block can change the schedule or
+    // add a converter.
+    for (size_t k = 0; k < count; ++k) {
+        run_due_steps<chip_step_fast, mix_mono_fast>(chip);
+        out[k] = chip->mix_out[0];
+    }
 }
 
 void chip_render_stereo(Ym2413Chip* chip, int32_t out[2]) {
