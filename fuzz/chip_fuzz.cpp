@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "ym2413.h"
@@ -57,11 +58,9 @@ uint32_t pick_rate(Input& in) {
     return rates[sel % (sizeof rates / sizeof rates[0])];
 }
 
-// NaN, the infinities, or a finite gain of at most 128 in magnitude (the
-// interface leaves larger products to its callers).
+// NaN, the infinities, or any float at all.
 float pick_gain(Input& in) {
-    const uint8_t sel = in.byte();
-    switch (sel % 8) {
+    switch (in.byte() % 4) {
         case 0:
             return std::numeric_limits<float>::quiet_NaN();
         case 1:
@@ -69,8 +68,10 @@ float pick_gain(Input& in) {
         case 2:
             return -std::numeric_limits<float>::infinity();
         default: {
-            const int16_t raw = static_cast<int16_t>(in.byte() << 8 | in.byte());
-            return static_cast<float>(raw) / 256.0f;
+            const uint32_t bits = in.u32();
+            float gain;
+            std::memcpy(&gain, &bits, sizeof gain);
+            return gain;
         }
     }
 }

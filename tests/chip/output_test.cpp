@@ -315,6 +315,8 @@ TEST_F(Output, StereoPanAndGains) {
         {3, -3, 0.5f, 0.5f, -1, -1},      // truncation toward zero
         {3, 3, 0.5f, -0.5f, 1, -1},
         {3, 4000, 10.0f, 1.0f, -25536, 4000},  // the low 16 bits of the product
+        {3, 1000, 1e9f, -1e9f, 4096, -4096},   // 10^12 is 0xE8D4A51000
+        {3, 4000, 3e38f, -3e38f, 0, 0},        // a multiple of 2^16
         {0xFC, 1000, 1.0f, 1.0f, 0, 0},   // only bits 0 and 1 count
     };
     for (const Case& c : cases) {
