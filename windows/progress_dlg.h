@@ -1,0 +1,12 @@
+// The progress window of a sweep: a modeless dialog (template 129) driven by
+// ProgressDlgProc alone. WM_COMMAND with exactly IDOK redraws the estimate;
+// every other command, the close box and the window's destruction ask the
+// running sweep to stop.
+#ifndef VANTOR_PROGRESS_DLG_H
+#define VANTOR_PROGRESS_DLG_H
+
+#include <windows.h>
+
+INT_PTR CALLBACK ProgressDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+#endif
