@@ -13,14 +13,19 @@ static constexpr uint32_t MELODY_TRACKS = 0x01FF;  // channels 0-8
 static constexpr uint32_t RHYTHM_TRACKS = 0x3E3F;  // channels 0-5, BD, HH, SD, TOM, CYM
 static constexpr uint32_t SHORT_NOISE_SLOTS = 1u << 14 | 1u << 17;
 
+static bool slot_silent(const FmSlot* slot) { return slot->env_level > 123; }
+
 // slot_amplitude from one table lookup in place of the antilog and shift.
-static int16_t table_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo) {
-    if (slot->env_level > 123) return 0;
-    uint32_t a = slot->level_offset + slot->env_level + tremolo;
-    if (a > 127) a = 127;
-    const uint32_t x = (entry + 16 * a) & 0xFFFF;
+static int16_t amplitude_of(uint32_t entry, uint32_t attenuation) {
+    if (attenuation > 127) attenuation = 127;
+    const uint32_t x = (entry + 16 * attenuation) & 0xFFFF;
     const int16_t amplitude = amplitude_table[x & 0x1FFF];
     return (x & 0x8000) ? static_cast<int16_t>(-amplitude - 2) : amplitude;
+}
+
+static int16_t table_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo) {
+    if (slot_silent(slot)) return 0;
+    return amplitude_of(entry, slot->level_offset + slot->env_level + tremolo);
 }
 
 // The track that slot i sounds on in the current mode.
@@ -28,8 +33,6 @@ static uint32_t slot_track(const Ym2413Chip* chip, uint32_t i) {
     if (chip->rhythm_on && i >= 12) return i <= 13 ? 9 : i - 4;
     return i >> 1;
 }
-
-static bool slot_silent(const FmSlot* slot) { return slot->env_level > 123; }
 
 static bool track_quiet(const Ym2413Chip* chip, uint32_t track) {
     if (track <= 9) {
@@ -72,6 +75,17 @@ static bool slot_idle(const Ym2413Chip* chip, uint32_t i) {
     return slot->rate_hi == 0 || slot->env_level == 127;
 }
 
+static constexpr uint16_t SILENT = 0xFFFF;
+
+// What the operator outputs read of a slot, gathered where it changes.
+static void cache_operator(Ym2413Chip* chip, uint32_t i) {
+    ChipSchedule* s = &chip->schedule;
+    const FmSlot* slot = &chip->slots[i];
+    s->attenuation[i] = slot_silent(slot) ? SILENT : static_cast<uint16_t>(slot->level_offset + slot->env_level);
+    s->tremolo_mask[i] = slot->patch->tremolo ? 0xFF : 0;
+    s->feedback_shift[i] = slot->patch->feedback ? static_cast<uint8_t>(9 - slot->patch->feedback) : 0;
+}
+
 static void update_phase_increments(Ym2413Chip* chip) {
     for (uint32_t i = 0; i < 18; ++i) {
         const FmSlot* slot = &chip->slots[i];
@@ -95,6 +109,7 @@ void chip_schedule_plan(Ym2413Chip* chip) {
     const bool every_slot = chip->test_bits & 5;
     s->work_slots = 0;
     for (uint32_t i = 0; i < 18; ++i) {
+        cache_operator(chip, i);
         s->track_bit[i] = (1u << slot_track(chip, i)) & audible;
         s->env_gate[i] = 0;
         if (every_slot || !slot_idle(chip, i)) s->work_slots |= 1u << i;
@@ -137,6 +152,7 @@ static void look_at_envelope(Ym2413Chip* chip, uint32_t i, uint16_t counter, uin
     const uint8_t state = slot->env_state;
     slot_envelope_advance(slot, partner, counter, chip->test_bits & 1);
     s->env_gate[i] = envelope_gate(chip, slot);
+    cache_operator(chip, i);
     if (slot->env_state != state) {
         s->stable_refresh &= ~bit;
         s->env_gate[i] = 0;
@@ -173,8 +189,32 @@ static void advance_work_slots(Ym2413Chip* chip) {
     s->work_slots = work;
 }
 
+// channel_output with what the slots' caches hold.
+static int16_t pair_output(Ym2413Chip* chip, uint32_t channel) {
+    const ChipSchedule* s = &chip->schedule;
+    const uint32_t i = 2 * channel;
+    FmSlot* m = &chip->slots[i];
+    FmSlot* c = m + 1;
+    const int32_t f = s->feedback_shift[i] ? (m->fb_history[0] + m->fb_history[1]) >> s->feedback_shift[i] : 0;
+    m->fb_history[1] = m->fb_history[0];
+    int16_t y = 0;
+    if (s->attenuation[i] != SILENT) {
+        y = amplitude_of(m->wave[(m->phase_out + static_cast<uint32_t>(f)) & 1023],
+                         s->attenuation[i] + (chip->trem_level & s->tremolo_mask[i]));
+    }
+    m->fb_history[0] = y;
+    c->fb_history[1] = c->fb_history[0];
+    int16_t out = 0;
+    if (s->attenuation[i + 1] != SILENT) {
+        out = amplitude_of(c->wave[(c->phase_out + static_cast<uint32_t>(2 * (y >> 1))) & 1023],
+                           s->attenuation[i + 1] + (chip->trem_level & s->tremolo_mask[i + 1]));
+    }
+    c->fb_history[0] = out;
+    return out;
+}
+
 static void store_melody(Ym2413Chip* chip, uint32_t channel) {
-    track_store(chip, channel, melody_track_value(channel_output_using<table_amplitude>(chip, channel)));
+    track_store(chip, channel, melody_track_value(pair_output(chip, channel)));
 }
 
 // The tremolo level moves only when the counter passes a multiple of 64,
@@ -210,7 +250,7 @@ void chip_step_fast(Ym2413Chip* chip) {
         for (uint32_t pending = live & 0x3F; pending != 0; pending &= pending - 1) {
             store_melody(chip, static_cast<uint32_t>(__builtin_ctz(pending)));
         }
-        if (live & (1u << 9)) track_store(chip, 9, channel_output_using<table_amplitude>(chip, 6));
+        if (live & (1u << 9)) track_store(chip, 9, pair_output(chip, 6));
         // Only HH and SD read the noise, after its first 14 clocks.
         if (live & (3u << 10)) {
             noise_jump(chip, 0);
