@@ -1,5 +1,7 @@
 // libFuzzer target: drives the emulator's whole public interface from
-// arbitrary bytes and checks the record's invariants after every operation.
+// arbitrary bytes, renders through the fast path and through the model side
+// by side, and checks that they agree and the record's invariants hold after
+// every operation.
 //
 // Input layout: a clock and an output rate for the first chip, then a
 // sequence of operations, each an opcode byte followed by its arguments.
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <limits>
 
+#include "internal.h"
 #include "ym2413.h"
 
 namespace {
@@ -129,6 +132,29 @@ void check_patch_round_trip(Input& in) {
     for (int i = 0; i < 8; ++i) require(back[i] == (i == 3 ? (voice[i] & ~0x20) : voice[i]));
 }
 
+// Two chips get every call: one renders through the public (fast) functions,
+// the other through the direct reading of the model. They must agree.
+struct Pair {
+    Ym2413Chip* fast = nullptr;
+    Ym2413Chip* model = nullptr;
+
+    bool create(uint32_t clock, uint32_t rate) {
+        fast = chip_create(clock, rate);
+        model = chip_create(clock, rate);
+        return fast != nullptr && model != nullptr;
+    }
+    void destroy() {
+        if (fast != nullptr) chip_destroy(fast);
+        if (model != nullptr) chip_destroy(model);
+        fast = model = nullptr;
+    }
+    template <typename Call>
+    void both(Call call) {
+        call(fast);
+        call(model);
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -137,110 +163,143 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chip_refresh_all(nullptr);
     require(chip_set_mute_mask(nullptr, 1) == 0 && chip_flip_mute_mask(nullptr, 1) == 0);
 
+    Pair chips;
     const uint32_t clock = pick_clock(in);
-    Ym2413Chip* chip = chip_create(clock, pick_rate(in));
-    if (chip == nullptr) return 0;
+    if (!chips.create(clock, pick_rate(in))) {
+        chips.destroy();
+        return 0;
+    }
     double budget = kStepBudget;
+    int16_t block[256];
 
     while (!in.empty()) {
-        switch (in.byte() % 18) {
+        Ym2413Chip* chip = chips.fast;
+        switch (in.byte() % 19) {
             case 0: {
                 const uint8_t address = in.byte();
-                chip_write_register(chip, address, in.byte());
+                const uint8_t value = in.byte();
+                chips.both([&](Ym2413Chip* c) { chip_write_register(c, address, value); });
                 break;
             }
             case 1: {
                 const uint32_t address = in.u32();
-                chip_write_register(chip, address, in.byte());
+                const uint8_t value = in.byte();
+                chips.both([&](Ym2413Chip* c) { chip_write_register(c, address, value); });
                 break;
             }
             case 2: {
                 const uint8_t port = in.byte();
-                chip_write_io(chip, port, in.byte());
+                const uint8_t value = in.byte();
+                chips.both([&](Ym2413Chip* c) { chip_write_io(c, port, value); });
                 break;
             }
             case 3: {
                 const int samples = in.byte() + 1;
                 for (int n = 0; n < samples && budget > 0.0; ++n) {
-                    budget -= cost_per_sample(chip);
-                    chip_render_mono(chip);
+                    budget -= 2 * cost_per_sample(chip);
+                    require(chip_render_mono(chips.fast) == chip_render_mono_model(chips.model));
                 }
                 break;
             }
             case 4: {
                 const int frames = in.byte() + 1;
                 for (int n = 0; n < frames && budget > 0.0; ++n) {
-                    budget -= cost_per_sample(chip);
+                    budget -= 2 * cost_per_sample(chip);
                     int32_t frame[2];
-                    chip_render_stereo(chip, frame);
+                    int32_t expected[2];
+                    chip_render_stereo(chips.fast, frame);
+                    chip_render_stereo_model(chips.model, expected);
                     require(frame[0] >= INT16_MIN && frame[0] <= INT16_MAX);
                     require(frame[1] >= INT16_MIN && frame[1] <= INT16_MAX);
+                    require(frame[0] == expected[0] && frame[1] == expected[1]);
                 }
                 break;
             }
-            case 5:
-                chip_set_output_rate(chip, pick_rate(in));
+            case 5: {
+                const uint32_t rate = pick_rate(in);
+                chips.both([&](Ym2413Chip* c) { chip_set_output_rate(c, rate); });
                 break;
-            case 6:
-                chip_load_tone_set(chip, in.byte());
+            }
+            case 6: {
+                const uint8_t set = in.byte();
+                chips.both([&](Ym2413Chip* c) { chip_load_tone_set(c, set); });
                 break;
+            }
             case 7: {
                 uint8_t dump[19 * 8];
                 for (uint8_t& b : dump) b = in.byte();
-                chip_load_patch_dump(chip, dump);
+                chips.both([&](Ym2413Chip* c) { chip_load_patch_dump(c, dump); });
                 break;
             }
             case 8: {
                 const uint32_t index = in.byte() % 38;
                 const FmPatch patch = pick_patch(in);
-                chip_set_patch(chip, index, &patch);
+                chips.both([&](Ym2413Chip* c) { chip_set_patch(c, index, &patch); });
                 break;
             }
             case 9: {
                 const uint32_t track = in.u32();
-                chip_set_channel_pan(chip, track, in.byte());
+                const uint8_t bits = in.byte();
+                chips.both([&](Ym2413Chip* c) { chip_set_channel_pan(c, track, bits); });
                 break;
             }
             case 10: {
                 const uint32_t track = in.u32();
                 const float gains[2] = {pick_gain(in), pick_gain(in)};
-                chip_set_channel_gains(chip, track, gains);
+                chips.both([&](Ym2413Chip* c) { chip_set_channel_gains(c, track, gains); });
                 break;
             }
             case 11: {
                 const uint32_t before = chip->mute_mask;
-                require(chip_set_mute_mask(chip, in.u32()) == before);
+                const uint32_t mask = in.u32();
+                require(chip_set_mute_mask(chips.fast, mask) == before);
+                chip_set_mute_mask(chips.model, mask);
                 break;
             }
             case 12: {
                 const uint32_t before = chip->mute_mask;
                 const uint32_t bits = in.u32();
-                require(chip_flip_mute_mask(chip, bits) == before);
+                require(chip_flip_mute_mask(chips.fast, bits) == before);
                 require(chip->mute_mask == (before ^ bits));
+                chip_flip_mute_mask(chips.model, bits);
                 break;
             }
             case 13:
-                chip_reset(chip);
+                chips.both([](Ym2413Chip* c) { chip_reset(c); });
                 break;
-            case 14:
-                chip_set_variant(chip, in.byte());
+            case 14: {
+                const uint8_t variant = in.byte();
+                chips.both([&](Ym2413Chip* c) { chip_set_variant(c, variant); });
                 break;
+            }
             case 15:
-                chip_refresh_all(chip);
+                chips.both([](Ym2413Chip* c) { chip_refresh_all(c); });
                 break;
             case 16: {
-                chip_destroy(chip);
+                chips.destroy();
                 const uint32_t new_clock = pick_clock(in);
-                chip = chip_create(new_clock, pick_rate(in));
-                if (chip == nullptr) return 0;
+                if (!chips.create(new_clock, pick_rate(in))) {
+                    chips.destroy();
+                    return 0;
+                }
                 break;
             }
             case 17:
                 check_patch_round_trip(in);
                 break;
+            case 18: {
+                const size_t count = in.byte() + 1u;
+                if (budget < 2 * count * cost_per_sample(chip)) break;
+                budget -= 2 * count * cost_per_sample(chip);
+                chip_render_mono_block(chips.fast, block, count);
+                for (size_t k = 0; k < count; ++k) require(block[k] == chip_render_mono_model(chips.model));
+                break;
+            }
         }
-        check_invariants(chip);
+        check_invariants(chips.fast);
+        require(std::memcmp(chips.fast->track_out, chips.model->track_out, sizeof chips.fast->track_out) == 0);
+        require(chips.fast->noise_lfsr == chips.model->noise_lfsr && chips.fast->env_tick == chips.model->env_tick);
     }
-    chip_destroy(chip);
+    chips.destroy();
     return 0;
 }
