@@ -44,7 +44,8 @@ namespace {
 
 // The caption of every message box: the executable's name.
 const wchar_t APP_NAME[] = L"vantor-gui-tests";
-constexpr auto PATIENCE = std::chrono::seconds(60);
+constexpr auto PATIENCE = std::chrono::seconds(30);
+constexpr DWORD PATIENCE_MS = 30000;
 
 std::atomic<int> failures{0};
 
@@ -382,9 +383,28 @@ std::string file_content(const char* name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The scratch directory holds the file of an earlier run, as it was, and
+// nothing else: no new file and no temporary one.
+void check_previous_file_kept() {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+        files.push_back(entry.path().filename().string());
+    }
+    check(files == std::vector<std::string>{SWEEP_FILE_NAME} && file_content(SWEEP_FILE_NAME) == PREVIOUS_FILE,
+          "no file is written: the earlier file stays as it was");
+}
+
+// Waits until the driver holds the job there; the scenario gives up when
+// it does not get there.
+bool reach(Held where, const std::string& what) {
+    const bool reached = harness.gate.wait(where);
+    check(reached, what);
+    return reached;
+}
+
 // Waits until the main dialog has closed and InitInstance has returned.
 void check_program_ends(const std::string& what) {
-    check(WaitForSingleObject(harness.program_ended, 60000) == WAIT_OBJECT_0, what);
+    check(WaitForSingleObject(harness.program_ended, PATIENCE_MS) == WAIT_OBJECT_0, what);
 }
 
 // Lets every message posted so far be handled, and the characters that
@@ -549,7 +569,9 @@ void complete() {
     const HWND main = wait_main_dialog();
     harness.gate.arm();
     click(main, IDC_CREATE);
-    check(harness.gate.wait(Held::BeforePump), "the run reaches its first UI tick");
+    if (!reach(Held::BeforePump, "the run reaches its first UI tick")) {
+        return;
+    }
     const HWND progress = find_dialog(main, L"Dialog");
     check(progress != nullptr && progress == g_progress_wnd, "the progress window is open, owned by the main dialog");
     check_text(text_of(GetDlgItem(progress, IDC_PROGRESS_TEXT)), expected_progress_text(),
@@ -559,22 +581,30 @@ void complete() {
                   {IDC_CANCEL_RUN, L"キャンセル", {129, 33, 179, 53}}},
                  "progress window");
 
-    // During the run: a second "作成", and Enter and Escape in the main dialog.
+    // During the run: a second "作成", Enter and Escape in the main dialog,
+    // and keys that the progress window does not navigate with.
     click(main, IDC_CREATE);
     for (HWND target : {main, GetDlgItem(main, IDC_CREATE), GetDlgItem(main, IDC_END)}) {
         press_keys(target, {VK_RETURN, VK_ESCAPE});
     }
+    for (HWND target : {progress, GetDlgItem(progress, IDC_CANCEL_RUN)}) {
+        press_keys(target, {VK_TAB, VK_RETURN, VK_ESCAPE});
+    }
     harness.gate.release();
-    check(harness.gate.wait(Held::AfterPump), "the tick has pumped the messages");
+    if (!reach(Held::AfterPump, "the tick has pumped the messages")) {
+        return;
+    }
     check(IsWindowVisible(main) && IsWindowVisible(progress) && g_progress_wnd == progress &&
               g_cancel == 0 && g_busy == 1 && harness.chips == 1 && harness.messages == 0,
-          "a second \"作成\", Enter and Escape change nothing during a run");
+          "a second \"作成\" and the keys change nothing during a run");
 
     // A tick later everything has been painted: the screenshot of a run.
     harness.gate.release();
-    harness.gate.wait(Held::BeforePump);
+    if (!reach(Held::BeforePump, "the run goes on to its next tick")) {
+        return;
+    }
     harness.gate.release();
-    harness.gate.wait(Held::AfterPump);
+    reach(Held::AfterPump, "the tick has pumped the messages");
     RECT both;
     const RECT main_rect = client_rect(main);
     const RECT progress_rect = client_rect(progress);
@@ -586,10 +616,29 @@ void complete() {
 
     answer_message_box(main, widen(TEXT_ENDED).c_str(), false, "a completed run");
     check(!IsWindow(progress) && g_progress_wnd == nullptr, "the progress window is closed when the file is written");
-    check(fs::file_size(SWEEP_FILE_NAME) == WAV_IMAGE_BYTES && file_content(SWEEP_FILE_NAME).compare(0, 4, "RIFF") == 0,
+    std::error_code error;
+    check(fs::file_size(SWEEP_FILE_NAME, error) == WAV_IMAGE_BYTES && file_content(SWEEP_FILE_NAME).compare(0, 4, "RIFF") == 0,
           "the run writes ym2413_tone.wav, 27,131,948 bytes");
     check(harness.chips == 1 && harness.messages == 1, "one run, one message");
     check(wait_until([] { return g_busy == 0; }) && IsWindowVisible(main), "after the message the dialog is idle");
+    click(main, IDC_END);
+    check_program_ends("\"end\" ends the program");
+}
+
+// A completed run whose file cannot be put in place: another program holds
+// the old one open and shares it with nobody.
+void file_held_open() {
+    std::ofstream(SWEEP_FILE_NAME, std::ios::binary) << PREVIOUS_FILE;
+    const HANDLE held = CreateFileW(widen(SWEEP_FILE_NAME).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(held != INVALID_HANDLE_VALUE, "another program holds the file open");
+    const HWND main = wait_main_dialog();
+    click(main, IDC_CREATE);
+    answer_message_box(main, widen(TEXT_CANNOT_CREATE).c_str(), false, "a file that cannot be replaced");
+    CloseHandle(held);
+    check(harness.progress_windows == 1 && g_progress_wnd == nullptr && find_dialog(main, L"Dialog") == nullptr,
+          "the progress window is closed");
+    check_previous_file_kept();
     click(main, IDC_END);
     check_program_ends("\"end\" ends the program");
 }
@@ -606,12 +655,16 @@ void stop(const Stop& how) {
     const HWND main = wait_main_dialog();
     harness.gate.arm();
     click(main, IDC_CREATE);
-    check(harness.gate.wait(Held::BeforePump), "the run reaches a UI tick");
+    if (!reach(Held::BeforePump, "the run reaches a UI tick")) {
+        return;
+    }
     const HWND progress = find_dialog(main, L"Dialog");
     check(progress != nullptr, "the progress window is open");
     how.act(how.from_progress ? progress : main);
     harness.gate.release();
-    check(harness.gate.wait(Held::AfterPump), "the tick has pumped the messages");
+    if (!reach(Held::AfterPump, "the tick has pumped the messages")) {
+        return;
+    }
     check(!IsWindow(progress) && g_progress_wnd == nullptr && g_cancel == 1,
           "the stop is requested and the progress window closes at once");
     check(IsWindowVisible(main) == how.main_stays,
@@ -620,12 +673,7 @@ void stop(const Stop& how) {
 
     answer_message_box(main, widen(TEXT_STOPPED).c_str(), false, "a stopped run");
     check(harness.messages == 1, "\"中止しました\" is shown once");
-    std::vector<std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
-        files.push_back(entry.path().filename().string());
-    }
-    check(files == std::vector<std::string>{SWEEP_FILE_NAME} && file_content(SWEEP_FILE_NAME) == PREVIOUS_FILE,
-          "no file is written: the earlier file stays as it was");
+    check_previous_file_kept();
     if (how.main_stays) {
         check(wait_until([] { return g_busy == 0; }) && IsWindowVisible(main), "the main dialog is idle again");
         click(main, IDC_END);
@@ -652,6 +700,7 @@ const Scenario SCENARIOS[] = {
     {"idle-close", [] { idle(close_box, "the close box"); }},
     {"no-counter", no_counter},
     {"complete", complete},
+    {"file-held-open", file_held_open},
     {"stop-end", [] { stop({false, press_end, true}); }},
     {"stop-close", [] { stop({false, close_box, false}); }},
     {"stop-cancel", [] { stop({true, press_cancel, true}); }},
@@ -683,7 +732,7 @@ BOOL TestApp::InitInstance() {
     std::thread driver([scenario] {
         scenario->run();
         harness.gate.disarm();
-        if (WaitForSingleObject(harness.program_ended, 60000) != WAIT_OBJECT_0) {
+        if (WaitForSingleObject(harness.program_ended, PATIENCE_MS) != WAIT_OBJECT_0) {
             check(false, "the program ends");
             ExitProcess(1);
         }
