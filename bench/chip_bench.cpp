@@ -10,12 +10,17 @@
 #include <vector>
 
 #include "busy_program.h"
+#include "internal.h"
 #include "sweep_job.h"
 #include "texts.h"
 #include "ym2413.h"
 
-// The sweep's register program through chip_render_mono, one sample a call.
-static void BM_SweepRenderMono(benchmark::State& state) {
+using Render = int16_t (*)(Ym2413Chip*);
+
+// The sweep's register program one sample a call: through chip_render_mono,
+// and through the direct reading of the model that the fast path must match.
+template <Render render>
+static void BM_SweepRender(benchmark::State& state) {
     int64_t checksum = 0;
     for (auto _ : state) {
         Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
@@ -24,7 +29,7 @@ static void BM_SweepRenderMono(benchmark::State& state) {
         for (int j = 0; j < SWEEP_STEPS; ++j) {
             sweep_step_program(j, program);
             for (const RegisterWrite& w : program) chip_write_register(chip, w.address, w.data);
-            for (int i = 0; i < SWEEP_SAMPLES_PER_STEP; ++i) checksum += chip_render_mono(chip);
+            for (int i = 0; i < SWEEP_SAMPLES_PER_STEP; ++i) checksum += render(chip);
         }
         chip_destroy(chip);
     }
@@ -33,7 +38,8 @@ static void BM_SweepRenderMono(benchmark::State& state) {
         static_cast<double>(state.iterations()) * SWEEP_SAMPLES * 1e-9,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SweepRenderMono)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_SweepRender, chip_render_mono)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_SweepRender, chip_render_mono_model)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same through the block render the sweep job uses.
 static void BM_SweepRenderBlock(benchmark::State& state) {
@@ -87,7 +93,8 @@ static void BM_SweepJob(benchmark::State& state) {
 BENCHMARK(BM_SweepJob)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A busy chip: every channel sounding, vibrato and tremolo, rhythm mode.
-static void BM_BusyRenderMono(benchmark::State& state) {
+template <Render render>
+static void BM_BusyRender(benchmark::State& state) {
     const std::vector<TimedWrite> writes = busy_program();
     int64_t checksum = 0;
     for (auto _ : state) {
@@ -98,7 +105,7 @@ static void BM_BusyRenderMono(benchmark::State& state) {
                 chip_write_register(chip, writes[next].address, writes[next].data);
                 ++next;
             }
-            checksum += chip_render_mono(chip);
+            checksum += render(chip);
         }
         chip_destroy(chip);
     }
@@ -107,6 +114,7 @@ static void BM_BusyRenderMono(benchmark::State& state) {
         static_cast<double>(state.iterations()) * BUSY_SAMPLES * 1e-9,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BusyRenderMono)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_BusyRender, chip_render_mono)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_BusyRender, chip_render_mono_model)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();
