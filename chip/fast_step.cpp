@@ -140,7 +140,8 @@ static void noise_jump(Ym2413Chip* chip, int jump) {
 // One slot's refresh and envelope step, and what they change in the schedule.
 // Refresh bits are set only by the calls that mark the schedule stale and by
 // envelope state changes, so a pending refresh is always looked at here.
-static void look_at_envelope(Ym2413Chip* chip, uint32_t i, uint16_t counter, uint32_t* work) {
+// Returns the work set as it changes: with the partner, or without the slot.
+static uint32_t look_at_envelope(Ym2413Chip* chip, uint32_t i, uint16_t counter, uint32_t work) {
     ChipSchedule* s = &chip->schedule;
     const uint32_t bit = 1u << i;
     FmSlot* slot = &chip->slots[i];
@@ -157,14 +158,15 @@ static void look_at_envelope(Ym2413Chip* chip, uint32_t i, uint16_t counter, uin
         s->stable_refresh &= ~bit;
         s->env_gate[i] = 0;
         // The end of a carrier's damp restarts its partner's phase.
-        if (partner != nullptr) *work |= 1u << partner->index;
+        if (partner != nullptr) work |= 1u << partner->index;
     }
     if (slot_silent(slot)) {
         s->settling_tracks |= s->track_bit[i];
     } else {
         s->live_tracks |= s->track_bit[i];
     }
-    if (!(chip->test_bits & 5) && slot_idle(chip, i)) *work &= ~bit;
+    if (!(chip->test_bits & 5) && slot_idle(chip, i)) work &= ~bit;
+    return work;
 }
 
 static void advance_work_slots(Ym2413Chip* chip) {
@@ -182,7 +184,7 @@ static void advance_work_slots(Ym2413Chip* chip) {
     for (uint32_t pending = work; pending != 0; pending &= pending - 1) {
         const auto i = static_cast<uint32_t>(__builtin_ctz(pending));
         FmSlot* slot = &chip->slots[i];
-        if ((counter & s->env_gate[i]) == 0) look_at_envelope(chip, i, counter, &work);
+        if ((counter & s->env_gate[i]) == 0) work = look_at_envelope(chip, i, counter, work);
         slot->phase_acc = ((slot->phase_acc & kept) + s->phase_inc[i]) & 0x7FFFF;
         slot->phase_out = slot->phase_acc >> 9;
     }
@@ -221,9 +223,9 @@ static void store_melody(Ym2413Chip* chip, uint32_t channel) {
 // unless test bits 1 or 3 are set.
 static void lfo_advance_fast(Ym2413Chip* chip) {
     ChipSchedule* s = &chip->schedule;
-    if (s->lfo_due || (chip->test_bits & 10)) {
+    if (s->lfo_due) {
         lfo_advance(chip);
-        s->lfo_due = 0;
+        s->lfo_due = (chip->test_bits & 10) != 0;
         return;
     }
     ++chip->vib_phase;

@@ -86,7 +86,7 @@ struct ChipSchedule {
     uint8_t feedback_shift[18];
     uint32_t vib_position;
     uint16_t track_sum;       // 16-bit sum of track_out
-    uint8_t lfo_due;          // compute the LFO in full next step
+    uint8_t lfo_due;          // compute the LFO in full: after a call, or with test bits 1 or 3
     uint8_t short_noise_due;  // slots 14 or 17 moved in the last step
     uint8_t stale;
 };
