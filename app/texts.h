@@ -32,5 +32,17 @@ constexpr char TEXT_CONSOLE_COMMANDS[] = "Commands:";
 constexpr char TEXT_CONSOLE_UNKNOWN_OPTION[] = "unknown option";
 constexpr char TEXT_CONSOLE_UNKNOWN_COMMAND[] = "unknown command";
 constexpr char TEXT_CONSOLE_TRY_HELP[] = "Try 'ym2413-vantor --help'.";
+constexpr char TEXT_CONSOLE_EXPECTED[] = "expected";
+constexpr char TEXT_CONSOLE_NUMBER_UP_TO[] = "must be a whole number from 0 to";
+
+// Step lookup and the timbre atlas.
+constexpr char TEXT_STEP_SUMMARY[] = "where step J lies in the file, its settings and registers";
+constexpr char TEXT_FIND_SUMMARY[] = "the step with these modulator settings, shown as by step";
+constexpr char TEXT_ATLAS_SUMMARY[] = "the timbre atlas, ym2413_atlas.html and .png, beside the file";
+constexpr char TEXT_ATLAS_CANNOT_READ[] = ": cannot be read";
+constexpr char TEXT_ATLAS_NOT_A_SWEEP[] =
+    " is not a YM2413 Vantor sweep file (27,131,948 bytes: 16-bit mono PCM at 49,716 Hz,\n"
+    "16,384 steps of 828 samples); it is left as it is and no atlas is written";
+constexpr char TEXT_ATLAS_WROTE[] = "wrote";
 
 #endif

@@ -1,0 +1,17 @@
+// The timbre atlas of the sweep: "ym2413_atlas.html" and "ym2413_atlas.png"
+// made from "ym2413_tone.wav", all three in the current directory.
+#ifndef VANTOR_ATLAS_ATLAS_H
+#define VANTOR_ATLAS_ATLAS_H
+
+#include <functional>
+#include <string>
+
+extern const char ATLAS_PAGE_NAME[];     // "ym2413_atlas.html"
+extern const char ATLAS_PICTURE_NAME[];  // "ym2413_atlas.png"
+
+// Reads the sweep file and writes both atlas files; an existing atlas file
+// is replaced only once both are complete. `progress` hears the fraction
+// done now and then. Returns "" on success, else the text to show.
+std::string make_atlas(const std::function<void(double)>& progress);
+
+#endif

@@ -1,0 +1,43 @@
+// Where everything sits in the atlas picture. One panel per feedback and
+// half-wave setting: FB 0-7 down the picture, WS 0 (full sine) left and
+// WS 1 (half-wave) right. In a panel, one column of cells per multiple
+// (ML 0-15, left to right) and one row per total level (TL 0 at the top,
+// the strongest modulation, to 63). A cell is the step's spectrum: one
+// pixel per band, low to high from left to right, so that a column of
+// cells reads as a spectrogram over the modulator's level.
+#ifndef VANTOR_ATLAS_LAYOUT_H
+#define VANTOR_ATLAS_LAYOUT_H
+
+#include "spectrum.h"
+#include "step_lookup.h"
+
+struct Rect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+constexpr int CELL_WIDTH = SPECTRUM_BANDS;
+constexpr int CELL_HEIGHT = 2;
+constexpr int CELL_PITCH_X = CELL_WIDTH + 2;
+constexpr int PANEL_WIDTH = ML_VALUES * CELL_PITCH_X - (CELL_PITCH_X - CELL_WIDTH);
+constexpr int PANEL_HEIGHT = TL_VALUES * CELL_HEIGHT;
+constexpr int PANEL_PITCH_X = PANEL_WIDTH + 28;
+constexpr int PANEL_PITCH_Y = PANEL_HEIGHT + 24;  // room for the ML numbers above
+constexpr int PANELS_LEFT = 44;                   // FB and TL labels
+constexpr int PANELS_TOP = 62;                    // title, WS headings, ML numbers
+constexpr int LEGEND_HEIGHT = 48;
+constexpr int ATLAS_WIDTH = PANELS_LEFT + WS_VALUES * PANEL_PITCH_X - 16;
+constexpr int ATLAS_HEIGHT = PANELS_TOP + FB_VALUES * PANEL_PITCH_Y + LEGEND_HEIGHT;
+
+// The panel of a feedback and half-wave setting.
+constexpr Rect panel_rect(int feedback, int half_wave) {
+    return {PANELS_LEFT + half_wave * PANEL_PITCH_X, PANELS_TOP + feedback * PANEL_PITCH_Y,
+            PANEL_WIDTH, PANEL_HEIGHT};
+}
+
+// The cell of step j.
+Rect cell_rect(int j);
+
+#endif

@@ -1,0 +1,19 @@
+// The atlas page: one self-contained HTML file that carries the picture,
+// the register bytes of every step and the sweep's audio, and works opened
+// from disk.
+#ifndef VANTOR_ATLAS_PAGE_H
+#define VANTOR_ATLAS_PAGE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The page template (page.html), built in.
+extern const char ATLAS_PAGE_TEMPLATE[];
+
+std::string base64(const std::vector<uint8_t>& bytes);
+
+// The page around the PNG picture and the Ogg Opus audio.
+std::string build_page(const std::vector<uint8_t>& png, const std::vector<uint8_t>& ogg);
+
+#endif

@@ -1,0 +1,194 @@
+#include "picture.h"
+
+#include "glyphs.h"
+#include "layout.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// A dark-to-bright scale of even perceived steps (after "inferno"), read
+// between these stops.
+constexpr Rgb SCALE_STOPS[] = {
+    {0, 0, 4},      {31, 12, 72},   {85, 15, 109},  {136, 34, 106},  {186, 54, 85},
+    {227, 89, 51},  {249, 140, 10}, {249, 201, 50}, {252, 255, 164},
+};
+constexpr Rgb BACKGROUND = {17, 17, 20};
+constexpr Rgb TEXT = {205, 205, 210};
+
+constexpr int TITLE_SCALE = 2;
+constexpr int LEGEND_BAR_WIDTH = 320;
+constexpr int LEGEND_BAR_HEIGHT = 10;
+constexpr int LEGEND_TICK_DB = 20;
+
+Rgb scale_colour(int index) {
+    const double position = double(index) / (SCALE_COLOURS - 1) * (std::size(SCALE_STOPS) - 1);
+    const size_t low = std::min(size_t(position), std::size(SCALE_STOPS) - 2);
+    const double t = position - double(low);
+    const Rgb a = SCALE_STOPS[low];
+    const Rgb b = SCALE_STOPS[low + 1];
+    const auto mix = [t](uint8_t from, uint8_t to) {
+        return static_cast<uint8_t>(std::lround(from + (to - from) * t));
+    };
+    return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
+}
+
+class Canvas {
+public:
+    explicit Canvas(AtlasPicture& picture) : picture_(picture) {}
+
+    void fill(const Rect& r, uint8_t colour) {
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            std::fill_n(&picture_.pixels[size_t(y) * size_t(picture_.width) + size_t(r.x)],
+                        r.width, colour);
+        }
+    }
+
+    // Text with its top left corner at (x, y); returns its width.
+    int text(int x, int y, const std::string& text, int scale = 1) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const uint8_t* rows = glyph_rows(text[i]);
+            if (rows == nullptr) {
+                throw std::logic_error("no glyph for a label's character");
+            }
+            const int left = x + int(i) * GLYPH_ADVANCE * scale;
+            for (int row = 0; row < GLYPH_HEIGHT; ++row) {
+                for (int column = 0; column < GLYPH_WIDTH; ++column) {
+                    if (rows[row] & (0x10 >> column)) {
+                        fill({left + column * scale, y + row * scale, scale, scale}, TEXT_COLOUR);
+                    }
+                }
+            }
+        }
+        return int(text.size()) * GLYPH_ADVANCE * scale;
+    }
+
+    int text_right(int right, int y, const std::string& s) {
+        return text(right - int(s.size()) * GLYPH_ADVANCE + 1, y, s);
+    }
+
+    int text_centred(int centre, int y, const std::string& s) {
+        return text(centre - (int(s.size()) * GLYPH_ADVANCE - 1) / 2, y, s);
+    }
+
+private:
+    AtlasPicture& picture_;
+};
+
+void draw_labels(Canvas& canvas) {
+    const int title_width = canvas.text(PANELS_LEFT, 6, "YM2413 VANTOR TIMBRE ATLAS", TITLE_SCALE);
+    canvas.text(PANELS_LEFT + title_width + 12, 13,
+                "16384 SETTINGS OF THE MODULATOR UNDER ONE HELD NOTE (F-NUMBER 277, BLOCK 4, 420 HZ)");
+    const char* const headings[WS_VALUES] = {"WS 0: FULL SINE MODULATOR",
+                                             "WS 1: HALF-WAVE MODULATOR"};
+    for (int ws = 0; ws < WS_VALUES; ++ws) {
+        canvas.text(panel_rect(0, ws).x, PANELS_TOP - 30, headings[ws]);
+    }
+    for (int fb = 0; fb < FB_VALUES; ++fb) {
+        const Rect left = panel_rect(fb, 0);
+        const int middle = left.y + left.height / 2;
+        canvas.text(4, middle - 12, "FB");
+        canvas.text(6, middle - 2, std::to_string(fb), TITLE_SCALE);
+        for (int ws = 0; ws < WS_VALUES; ++ws) {
+            const Rect panel = panel_rect(fb, ws);
+            const int tick_right = panel.x - 4;
+            canvas.text_right(tick_right, panel.y - 10, "ML");
+            canvas.text_right(tick_right, panel.y, "0");
+            canvas.text_right(tick_right, middle - 3, "TL");
+            canvas.text_right(tick_right, panel.y + panel.height - GLYPH_HEIGHT, "63");
+            for (int ml = 0; ml < ML_VALUES; ++ml) {
+                canvas.text_centred(panel.x + ml * CELL_PITCH_X + CELL_WIDTH / 2, panel.y - 10,
+                                    std::to_string(ml));
+            }
+        }
+    }
+}
+
+void draw_legend(Canvas& canvas) {
+    const int top = PANELS_TOP + FB_VALUES * PANEL_PITCH_Y - 6;
+    for (int x = 0; x < LEGEND_BAR_WIDTH; ++x) {
+        const float db = SCALE_BOTTOM_DB + (SCALE_TOP_DB - SCALE_BOTTOM_DB) * float(x) / (LEGEND_BAR_WIDTH - 1);
+        canvas.fill({PANELS_LEFT + x, top, 1, LEGEND_BAR_HEIGHT}, level_colour(db));
+    }
+    for (int db = int(SCALE_BOTTOM_DB); db <= int(SCALE_TOP_DB); db += LEGEND_TICK_DB) {
+        const int x = PANELS_LEFT + (LEGEND_BAR_WIDTH - 1) * (db - int(SCALE_BOTTOM_DB)) /
+                                        int(SCALE_TOP_DB - SCALE_BOTTOM_DB);
+        canvas.fill({x, top + LEGEND_BAR_HEIGHT, 1, 3}, TEXT_COLOUR);
+        canvas.text_centred(x, top + LEGEND_BAR_HEIGHT + 5, std::to_string(db));
+    }
+    canvas.text(PANELS_LEFT + LEGEND_BAR_WIDTH + 12, top + 2, "DB BELOW FULL SCALE");
+    const int notes = PANELS_LEFT + LEGEND_BAR_WIDTH + 150;
+    canvas.text(notes, top,
+                "EACH CELL IS ONE STEP: ITS HARMONICS FROM 0.5 TO 24 TIMES THE NOTE, LOW TO HIGH "
+                "FROM LEFT TO RIGHT, ONE PIXEL PER HALF HARMONIC.");
+    canvas.text(notes, top + 12,
+                "IN A PANEL: ML 0-15 FROM LEFT TO RIGHT, TL 0-63 FROM TOP TO BOTTOM. "
+                "STEP = ML + 16 TL + 1024 FB + 8192 WS.");
+}
+
+}  // namespace
+
+uint8_t level_colour(float db) {
+    const float t = (db - SCALE_BOTTOM_DB) / (SCALE_TOP_DB - SCALE_BOTTOM_DB);
+    return static_cast<uint8_t>(std::lround(std::clamp(t, 0.0f, 1.0f) * (SCALE_COLOURS - 1)));
+}
+
+Rect cell_rect(int j) {
+    const StepSettings s = step_settings(j);
+    const Rect panel = panel_rect(s.feedback, s.half_wave);
+    return {panel.x + s.multiple * CELL_PITCH_X, panel.y + s.total_level * CELL_HEIGHT, CELL_WIDTH,
+            CELL_HEIGHT};
+}
+
+AtlasPicture draw_atlas(const StepSpectra& spectra) {
+    AtlasPicture picture{ATLAS_WIDTH, ATLAS_HEIGHT,
+                         std::vector<uint8_t>(size_t(ATLAS_WIDTH) * ATLAS_HEIGHT, BACKGROUND_COLOUR)};
+    Canvas canvas(picture);
+    for (int j = 0; j < spectra.steps; ++j) {
+        const Rect cell = cell_rect(j);
+        for (int band = 0; band < SPECTRUM_BANDS; ++band) {
+            canvas.fill({cell.x + band, cell.y, 1, cell.height}, level_colour(spectra.level(j, band)));
+        }
+    }
+    draw_labels(canvas);
+    draw_legend(canvas);
+    return picture;
+}
+
+std::vector<uint8_t> encode_png(const AtlasPicture& picture) {
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < SCALE_COLOURS; ++i) {
+        const Rgb c = scale_colour(i);
+        palette.insert(palette.end(), {c.r, c.g, c.b});
+    }
+    palette.insert(palette.end(), {BACKGROUND.r, BACKGROUND.g, BACKGROUND.b, TEXT.r, TEXT.g, TEXT.b});
+
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(picture.width);
+    image.height = png_uint_32(picture.height);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = 256;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0,
+                                   palette.data())) {
+        throw std::runtime_error(image.message);
+    }
+    std::vector<uint8_t> png(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, picture.pixels.data(), 0,
+                                   palette.data())) {
+        throw std::runtime_error(image.message);
+    }
+    png.resize(size);
+    return png;
+}
