@@ -3,6 +3,7 @@
 #ifndef VANTOR_CONSOLE_COMMANDS_H
 #define VANTOR_CONSOLE_COMMANDS_H
 
+#include <string>
 #include <vector>
 
 struct ConsoleCommand {
@@ -17,5 +18,22 @@ const std::vector<ConsoleCommand>& console_commands();
 
 // The sweep in the current directory; the exit status of the program.
 int run_console_sweep();
+
+// Reports bad usage on stderr, the problem followed by the argument it
+// concerns; returns the exit status for it.
+int console_bad_usage(const char* problem, const char* argument);
+
+// Reads `text` as a whole decimal number from 0 to `max`: digits only.
+bool parse_whole_number(const char* text, int max, int* value);
+// Bad usage: the argument `name` was given as `text`, not a whole number
+// from 0 to `max`.
+int console_bad_number(const char* name, int max, const char* text);
+
+// One progress update on stderr: on a terminal (`bar`) a bar with the
+// percentage and the text, redrawn in place; otherwise the text on a line
+// of its own.
+void show_progress(bool bar, int done, int total, const std::string& text);
+// Clears the bar from the terminal's line.
+void clear_progress(bool bar);
 
 #endif

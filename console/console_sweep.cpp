@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int EXIT_STOPPED = 130;
-constexpr int BAR_WIDTH = 30;
 constexpr char KEY_ESC = 0x1B;
 
 // Set by the handler and copied into g_cancel when events are pumped.
@@ -101,21 +100,11 @@ void* open_progress(void* context) {
 }
 
 void refresh_progress(void* context, void*, int steps_done) {
-    const std::string text = progress_text(g_remaining_seconds);
-    if (!ui_of(context).bar) {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return;
-    }
-    const int filled = steps_done * BAR_WIDTH / SWEEP_STEPS;
-    const std::string bar = std::string(size_t(filled), '#') + std::string(size_t(BAR_WIDTH - filled), '-');
-    std::fprintf(stderr, "\r[%s] %3d%% %s\033[K", bar.c_str(), steps_done * 100 / SWEEP_STEPS,
-                 text.c_str());
+    show_progress(ui_of(context).bar, steps_done, SWEEP_STEPS, progress_text(g_remaining_seconds));
 }
 
 void close_progress(void* context, void*) {
-    if (ui_of(context).bar) {
-        std::fputs("\r\033[K", stderr);
-    }
+    clear_progress(ui_of(context).bar);
 }
 
 void pump_events(void* context) {
@@ -135,8 +124,12 @@ int run_console_sweep() {
     struct sigaction stop = {};
     stop.sa_handler = on_stop_signal;
     sigemptyset(&stop.sa_mask);
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
+    // Given back afterwards, so that a command that goes on after the sweep
+    // stops on Ctrl-C as usual.
+    struct sigaction previous_int = {};
+    struct sigaction previous_term = {};
+    sigaction(SIGINT, &stop, &previous_int);
+    sigaction(SIGTERM, &stop, &previous_term);
 
     const KeyboardMode keyboard;
     ConsoleUi ui = {&keyboard, isatty(STDERR_FILENO) != 0, 1};
@@ -148,5 +141,7 @@ int run_console_sweep() {
     ops.pump_events = pump_events;
     ops.close_progress = close_progress;
     tone_sweep_run(&ops);
+    sigaction(SIGINT, &previous_int, nullptr);
+    sigaction(SIGTERM, &previous_term, nullptr);
     return ui.exit_status;
 }

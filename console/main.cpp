@@ -8,14 +8,12 @@
 
 namespace {
 
-constexpr int EXIT_BAD_USAGE = 2;
-
 void print_help() {
     std::printf("%s%s\n", TEXT_CONSOLE_USAGE, TEXT_CONSOLE_NAME);
     const int indent = static_cast<int>(std::strlen(TEXT_CONSOLE_USAGE));
     for (const ConsoleCommand& command : console_commands()) {
-        std::printf("%*s%s %s %s\n", indent, "", TEXT_CONSOLE_NAME, command.name,
-                    command.arguments);
+        std::printf("%*s%s %s%s%s\n", indent, "", TEXT_CONSOLE_NAME, command.name,
+                    *command.arguments != '\0' ? " " : "", command.arguments);
     }
     std::printf("%*s%s %s\n\n%s", indent, "", TEXT_CONSOLE_NAME, TEXT_CONSOLE_HELP_OPTIONS,
                 TEXT_CONSOLE_ABOUT);
@@ -25,12 +23,6 @@ void print_help() {
             std::printf("  %-8s %s\n", command.name, command.summary);
         }
     }
-}
-
-int bad_usage(const char* problem, const char* argument) {
-    std::fprintf(stderr, "%s: %s '%s'\n%s\n", TEXT_CONSOLE_NAME, problem, argument,
-                 TEXT_CONSOLE_TRY_HELP);
-    return EXIT_BAD_USAGE;
 }
 
 }  // namespace
@@ -52,12 +44,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (first[0] == '-') {
-        return bad_usage(TEXT_CONSOLE_UNKNOWN_OPTION, first);
+        return console_bad_usage(TEXT_CONSOLE_UNKNOWN_OPTION, first);
     }
     for (const ConsoleCommand& command : console_commands()) {
         if (std::strcmp(first, command.name) == 0) {
             return command.run(argc - 1, argv + 1);
         }
     }
-    return bad_usage(TEXT_CONSOLE_UNKNOWN_COMMAND, first);
+    return console_bad_usage(TEXT_CONSOLE_UNKNOWN_COMMAND, first);
 }

@@ -1,0 +1,62 @@
+// ym2413-vantor atlas: the timbre atlas beside the sweep file, rendering the
+// sweep first when the file is missing. Progress shows as during the sweep.
+#include "atlas.h"
+#include "commands.h"
+#include "platform.h"
+#include "sweep_job.h"
+#include "texts.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr long UPDATE_MS = 100;
+constexpr int PROGRESS_STEPS = 1000;
+
+// Shows the fraction done and the time left, about ten times a second.
+class AtlasProgress {
+public:
+    AtlasProgress() : bar_(isatty(STDERR_FILENO) != 0), start_ms_(platform_clock_ms()) {}
+
+    void operator()(double done) {
+        const long now = platform_clock_ms();
+        if (now < last_ms_ + UPDATE_MS || done <= 0.0) {
+            return;
+        }
+        last_ms_ = now;
+        const double left_seconds = (now - start_ms_) / 1000.0 * (1.0 - done) / done;
+        show_progress(bar_, int(done * PROGRESS_STEPS), PROGRESS_STEPS, progress_text(left_seconds));
+    }
+
+    void finish() const { clear_progress(bar_); }
+
+private:
+    bool bar_;
+    long start_ms_;
+    long last_ms_ = 0;
+};
+
+}  // namespace
+
+int run_atlas_command(int argc, char**) {
+    if (argc != 1) {
+        return console_bad_usage(TEXT_CONSOLE_EXPECTED, "atlas");
+    }
+    if (access(SWEEP_FILE_NAME, F_OK) != 0) {
+        const int status = run_console_sweep();
+        if (status != 0) {
+            return status;
+        }
+    }
+    AtlasProgress progress;
+    const std::string error = make_atlas([&progress](double done) { progress(done); });
+    progress.finish();
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", TEXT_CONSOLE_NAME, error.c_str());
+        return 1;
+    }
+    std::printf("%s %s, %s\n", TEXT_ATLAS_WROTE, ATLAS_PAGE_NAME, ATLAS_PICTURE_NAME);
+    return 0;
+}

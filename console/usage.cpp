@@ -1,0 +1,58 @@
+// What every sub-command shares: bad-usage reports, number arguments and
+// the progress shown on stderr.
+#include "commands.h"
+#include "texts.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int EXIT_BAD_USAGE = 2;
+constexpr int BAR_WIDTH = 30;
+
+}  // namespace
+
+int console_bad_usage(const char* problem, const char* argument) {
+    std::fprintf(stderr, "%s: %s '%s'\n%s\n", TEXT_CONSOLE_NAME, problem, argument,
+                 TEXT_CONSOLE_TRY_HELP);
+    return EXIT_BAD_USAGE;
+}
+
+int console_bad_number(const char* name, int max, const char* text) {
+    const std::string problem =
+        std::string(name) + " " + TEXT_CONSOLE_NUMBER_UP_TO + " " + std::to_string(max) + ", not";
+    return console_bad_usage(problem.c_str(), text);
+}
+
+bool parse_whole_number(const char* text, int max, int* value) {
+    const size_t length = std::strlen(text);
+    if (length == 0 || std::strspn(text, "0123456789") != length) {
+        return false;
+    }
+    long number = 0;
+    for (const char* digit = text; *digit != '\0'; ++digit) {
+        number = number * 10 + (*digit - '0');
+        if (number > max) {
+            return false;
+        }
+    }
+    *value = int(number);
+    return true;
+}
+
+void show_progress(bool bar, int done, int total, const std::string& text) {
+    if (!bar) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    const int filled = done * BAR_WIDTH / total;
+    const std::string drawn = std::string(size_t(filled), '#') + std::string(size_t(BAR_WIDTH - filled), '-');
+    std::fprintf(stderr, "\r[%s] %3d%% %s\033[K", drawn.c_str(), done * 100 / total, text.c_str());
+}
+
+void clear_progress(bool bar) {
+    if (bar) {
+        std::fputs("\r\033[K", stderr);
+    }
+}
