@@ -5,6 +5,7 @@
 #include "step_lookup.h"
 #include "sweep_job.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {

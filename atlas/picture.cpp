@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -141,13 +140,6 @@ void draw_legend(Canvas& canvas) {
 uint8_t level_colour(float db) {
     const float t = (db - SCALE_BOTTOM_DB) / (SCALE_TOP_DB - SCALE_BOTTOM_DB);
     return static_cast<uint8_t>(std::lround(std::clamp(t, 0.0f, 1.0f) * (SCALE_COLOURS - 1)));
-}
-
-Rect cell_rect(int j) {
-    const StepSettings s = step_settings(j);
-    const Rect panel = panel_rect(s.feedback, s.half_wave);
-    return {panel.x + s.multiple * CELL_PITCH_X, panel.y + s.total_level * CELL_HEIGHT, CELL_WIDTH,
-            CELL_HEIGHT};
 }
 
 AtlasPicture draw_atlas(const StepSpectra& spectra) {

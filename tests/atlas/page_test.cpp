@@ -41,8 +41,8 @@ TEST(Page, CarriesThePictureTheAudioAndEveryStepsRegisters) {
         registers.insert(registers.end(), voice, voice + USER_VOICE_BYTES);
     }
     EXPECT_NE(page.find("\"registers\":\"" + base64(registers) + "\""), std::string::npos);
-    // Nothing on the page reaches beyond it.
-    EXPECT_EQ(page.find("http"), std::string::npos);
+    // Nothing on the page reaches beyond it (no base64 digit is a colon).
+    EXPECT_EQ(page.find("://"), std::string::npos);
 }
 
 }  // namespace
