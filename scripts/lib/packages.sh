@@ -18,3 +18,7 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" \
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
+
+# What building the programs needs; the tests add GoogleTest and the rest.
+BUILD_PACKAGES=(cmake g++ make pkg-config libfftw3-dev libpng-dev libopusenc-dev libopus-dev libsoxr-dev)
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev libssl-dev zlib1g-dev)
