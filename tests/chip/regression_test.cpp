@@ -1,5 +1,5 @@
 // Regression guard: hashes of short renders recorded once the emulator was
-// reviewed against its specification. Any change to an output bit shows here.
+// checked line by line. Any change to an output bit shows here.
 #include <gtest/gtest.h>
 
 #include <cstdio>
