@@ -18,9 +18,11 @@ static bool slot_silent(const FmSlot* slot) { return slot->env_level > 123; }
 // slot_amplitude from one table lookup in place of the antilog and shift.
 static int16_t amplitude_of(uint32_t entry, uint32_t attenuation) {
     if (attenuation > 127) attenuation = 127;
-    const uint32_t x = (entry + 16 * attenuation) & 0xFFFF;
-    const int16_t amplitude = amplitude_table[x & 0x1FFF];
-    return (x & 0x8000) ? static_cast<int16_t>(-amplitude - 2) : amplitude;
+    const uint32_t x = entry + 16 * attenuation;
+    // The negative half-wave gives ~amplitude - 1, without a branch: the sign
+    // changes too often to predict.
+    const int32_t sign = -static_cast<int32_t>((x >> 15) & 1);
+    return static_cast<int16_t>((amplitude_table[x & 0x1FFF] ^ sign) + sign);
 }
 
 static int16_t table_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo) {
