@@ -40,18 +40,22 @@ inline int16_t channel_output_using(Ym2413Chip* chip, uint32_t channel) {
     return carrier_output_using<Amplitude>(chip, channel, modulator_output_using<Amplitude>(chip, channel));
 }
 
-// The rhythm voices read fixed wave entries chosen by the noise bits.
+// The rhythm voices read fixed wave entries chosen by the noise bits, looked
+// up rather than branched on, since the bits are random.
 inline uint32_t hihat_wave_index(const Ym2413Chip* chip) {
-    const uint32_t noise = chip->noise_lfsr & 1;
-    return chip->short_noise_bit ? (noise ? 720 : 564) : (noise ? 52 : 208);
+    static constexpr uint16_t index[2][2] = {{208, 52}, {564, 720}};  // [short noise][noise]
+    return index[chip->short_noise_bit & 1][chip->noise_lfsr & 1];
 }
 
 inline uint32_t snare_wave_index(const Ym2413Chip* chip) {
-    const uint32_t noise = chip->noise_lfsr & 1;
-    return (chip->slots[15].phase_out & 0x100) ? (noise ? 768 : 512) : (noise ? 0 : 256);
+    static constexpr uint16_t index[2][2] = {{256, 0}, {512, 768}};  // [phase bit 8][noise]
+    return index[(chip->slots[15].phase_out >> 8) & 1][chip->noise_lfsr & 1];
 }
 
-inline uint32_t cymbal_wave_index(const Ym2413Chip* chip) { return chip->short_noise_bit ? 768 : 256; }
+inline uint32_t cymbal_wave_index(const Ym2413Chip* chip) {
+    static constexpr uint16_t index[2] = {256, 768};
+    return index[chip->short_noise_bit & 1];
+}
 
 template <AmplitudeFn Amplitude>
 inline int16_t rhythm_output_using(const Ym2413Chip* chip, uint32_t slot, uint32_t index) {
