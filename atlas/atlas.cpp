@@ -4,7 +4,7 @@
 #include "page.h"
 #include "picture.h"
 #include "platform.h"
-#include "spectrum.h"
+#include "harmonics.h"
 #include "sweep_file.h"
 #include "sweep_job.h"
 #include "texts.h"

@@ -8,7 +8,7 @@
 #ifndef VANTOR_ATLAS_LAYOUT_H
 #define VANTOR_ATLAS_LAYOUT_H
 
-#include "spectrum.h"
+#include "harmonics.h"
 #include "step_lookup.h"
 
 struct Rect {

@@ -3,7 +3,7 @@
 #ifndef VANTOR_ATLAS_PICTURE_H
 #define VANTOR_ATLAS_PICTURE_H
 
-#include "spectrum.h"
+#include "harmonics.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,6 @@
 // that a slot's or a track's state makes unnecessary left out. The chip's
 // schedule says which slots can change and which tracks must be computed.
 #include "internal.h"
-#include "operator.h"
 #include "tables.h"
 
 // Mute bit of each track (the rhythm voices count in key-bit order).
@@ -23,11 +22,6 @@ static int16_t amplitude_of(uint32_t entry, uint32_t attenuation) {
     // changes too often to predict.
     const int32_t sign = -static_cast<int32_t>((x >> 15) & 1);
     return static_cast<int16_t>((amplitude_table[x & 0x1FFF] ^ sign) + sign);
-}
-
-static int16_t table_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo) {
-    if (slot_silent(slot)) return 0;
-    return amplitude_of(entry, slot->level_offset + slot->env_level + tremolo);
 }
 
 // The track that slot i sounds on in the current mode.
@@ -133,7 +127,9 @@ static void track_store(Ym2413Chip* chip, uint32_t track, int16_t value) {
     chip->track_out[track] = value;
 }
 
-static void noise_jump(Ym2413Chip* chip, int jump) {
+enum NoiseJump { NOISE_14_CLOCKS, NOISE_4_CLOCKS, NOISE_18_CLOCKS };  // rows of noise_jump_table
+
+static void noise_jump(Ym2413Chip* chip, NoiseJump jump) {
     const uint32_t x = chip->noise_lfsr;
     const uint32_t(*table)[256] = noise_jump_table[jump];
     chip->noise_lfsr = table[0][x & 255] ^ table[1][(x >> 8) & 255] ^ table[2][(x >> 16) & 255];
@@ -193,6 +189,12 @@ static void advance_work_slots(Ym2413Chip* chip) {
     s->work_slots = work;
 }
 
+// slot_amplitude at a wave index, from a slot's cached attenuation.
+static int16_t cached_amplitude(uint16_t attenuation, const uint16_t* wave, uint32_t index, uint32_t tremolo) {
+    if (attenuation == SILENT) return 0;
+    return amplitude_of(wave[index & 1023], attenuation + tremolo);
+}
+
 // channel_output with what the slots' caches hold.
 static int16_t pair_output(Ym2413Chip* chip, uint32_t channel) {
     const ChipSchedule* s = &chip->schedule;
@@ -201,20 +203,19 @@ static int16_t pair_output(Ym2413Chip* chip, uint32_t channel) {
     FmSlot* c = m + 1;
     const int32_t f = s->feedback_shift[i] ? (m->fb_history[0] + m->fb_history[1]) >> s->feedback_shift[i] : 0;
     m->fb_history[1] = m->fb_history[0];
-    int16_t y = 0;
-    if (s->attenuation[i] != SILENT) {
-        y = amplitude_of(m->wave[(m->phase_out + static_cast<uint32_t>(f)) & 1023],
-                         s->attenuation[i] + (chip->trem_level & s->tremolo_mask[i]));
-    }
+    const int16_t y = cached_amplitude(s->attenuation[i], m->wave, m->phase_out + static_cast<uint32_t>(f),
+                                       chip->trem_level & s->tremolo_mask[i]);
     m->fb_history[0] = y;
     c->fb_history[1] = c->fb_history[0];
-    int16_t out = 0;
-    if (s->attenuation[i + 1] != SILENT) {
-        out = amplitude_of(c->wave[(c->phase_out + static_cast<uint32_t>(2 * (y >> 1))) & 1023],
-                           s->attenuation[i + 1] + (chip->trem_level & s->tremolo_mask[i + 1]));
-    }
+    const int16_t out = cached_amplitude(s->attenuation[i + 1], c->wave, c->phase_out + static_cast<uint32_t>(2 * (y >> 1)),
+                                         chip->trem_level & s->tremolo_mask[i + 1]);
     c->fb_history[0] = out;
     return out;
+}
+
+// A rhythm voice: its slot alone at a chosen wave index, with no tremolo.
+static int16_t rhythm_amplitude(const Ym2413Chip* chip, uint32_t slot, uint32_t index) {
+    return cached_amplitude(chip->schedule.attenuation[slot], chip->slots[slot].wave, index, 0);
 }
 
 static void store_melody(Ym2413Chip* chip, uint32_t channel) {
@@ -231,10 +232,7 @@ static void lfo_advance_fast(Ym2413Chip* chip) {
         return;
     }
     ++chip->vib_phase;
-    if ((++chip->trem_phase & 63) == 0) {
-        const auto index = static_cast<uint32_t>(static_cast<int32_t>(chip->trem_phase) >> 6) % 210;
-        chip->trem_level = tremolo_wave_table[index];
-    }
+    if ((++chip->trem_phase & 63) == 0) chip->trem_level = tremolo_level(chip->trem_phase);
 }
 
 void chip_step_fast(Ym2413Chip* chip) {
@@ -249,7 +247,7 @@ void chip_step_fast(Ym2413Chip* chip) {
         for (uint32_t pending = live; pending != 0; pending &= pending - 1) {
             store_melody(chip, static_cast<uint32_t>(__builtin_ctz(pending)));
         }
-        noise_jump(chip, 2);
+        noise_jump(chip, NOISE_18_CLOCKS);
     } else {
         for (uint32_t pending = live & 0x3F; pending != 0; pending &= pending - 1) {
             store_melody(chip, static_cast<uint32_t>(__builtin_ctz(pending)));
@@ -257,22 +255,22 @@ void chip_step_fast(Ym2413Chip* chip) {
         if (live & (1u << 9)) track_store(chip, 9, pair_output(chip, 6));
         // Only HH and SD read the noise, after its first 14 clocks.
         if (live & (3u << 10)) {
-            noise_jump(chip, 0);
+            noise_jump(chip, NOISE_14_CLOCKS);
             if (live & (1u << 10)) {
-                track_store(chip, 10, rhythm_output_using<table_amplitude>(chip, 14, hihat_wave_index(chip)));
+                track_store(chip, 10, rhythm_amplitude(chip, 14, hihat_wave_index(chip)));
             }
             if (live & (1u << 11)) {
-                track_store(chip, 11, rhythm_output_using<table_amplitude>(chip, 15, snare_wave_index(chip)));
+                track_store(chip, 11, rhythm_amplitude(chip, 15, snare_wave_index(chip)));
             }
-            noise_jump(chip, 1);
+            noise_jump(chip, NOISE_4_CLOCKS);
         } else {
-            noise_jump(chip, 2);
+            noise_jump(chip, NOISE_18_CLOCKS);
         }
         if (live & (1u << 12)) {
-            track_store(chip, 12, rhythm_output_using<table_amplitude>(chip, 16, chip->slots[16].phase_out));
+            track_store(chip, 12, rhythm_amplitude(chip, 16, chip->slots[16].phase_out));
         }
         if (live & (1u << 13)) {
-            track_store(chip, 13, rhythm_output_using<table_amplitude>(chip, 17, cymbal_wave_index(chip)));
+            track_store(chip, 13, rhythm_amplitude(chip, 17, cymbal_wave_index(chip)));
         }
     }
     // Tracks whose slots fell silent settle within two steps.

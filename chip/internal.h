@@ -37,6 +37,7 @@ FmSlot* slot_partner(Ym2413Chip* chip, uint32_t slot);
 
 // Phase, LFO and noise.
 void lfo_advance(Ym2413Chip* chip);
+uint8_t tremolo_level(uint32_t trem_phase);
 void derive_short_noise(Ym2413Chip* chip);
 int32_t slot_vibrato_offset(const FmSlot* slot, uint32_t vib_phase);
 uint32_t slot_phase_increment(const FmSlot* slot, int32_t vibrato_offset);
@@ -51,6 +52,9 @@ int16_t carrier_output(Ym2413Chip* chip, uint32_t channel, int16_t modulator);
 int16_t melody_track_value(int16_t carrier);
 int16_t slot_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo);
 int16_t log_to_amplitude(uint16_t value);
+uint32_t hihat_wave_index(const Ym2413Chip* chip);
+uint32_t snare_wave_index(const Ym2413Chip* chip);
+uint32_t cymbal_wave_index(const Ym2413Chip* chip);
 int16_t hihat_output(Ym2413Chip* chip);
 int16_t snare_output(Ym2413Chip* chip);
 int16_t tom_output(Ym2413Chip* chip);

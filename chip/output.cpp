@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include "internal.h"
-#include "operator.h"
 #include "tables.h"
 
 int16_t log_to_amplitude(uint16_t x) {
@@ -20,29 +19,65 @@ int16_t slot_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo) {
 }
 
 int16_t modulator_output(Ym2413Chip* chip, uint32_t channel) {
-    return modulator_output_using<slot_amplitude>(chip, channel);
+    FmSlot* s = &chip->slots[2 * channel];
+    const FmPatch* p = s->patch;
+    int32_t f = 0;
+    if (p->feedback != 0) f = static_cast<int16_t>((s->fb_history[0] + s->fb_history[1]) >> (9 - p->feedback));
+    const uint8_t t = p->tremolo ? chip->trem_level : 0;
+    s->fb_history[1] = s->fb_history[0];
+    const uint16_t e = s->wave[(s->phase_out + static_cast<uint32_t>(f)) & 1023];
+    const int16_t y = slot_amplitude(e, s, t);
+    s->fb_history[0] = y;
+    return y;
 }
 
 int16_t carrier_output(Ym2413Chip* chip, uint32_t channel, int16_t modulator) {
-    return carrier_output_using<slot_amplitude>(chip, channel, modulator);
+    FmSlot* s = &chip->slots[2 * channel + 1];
+    const uint8_t t = s->patch->tremolo ? chip->trem_level : 0;
+    s->fb_history[1] = s->fb_history[0];
+    const int32_t m = 2 * (modulator >> 1);
+    const uint16_t e = s->wave[(s->phase_out + static_cast<uint32_t>(m)) & 1023];
+    const int16_t y = slot_amplitude(e, s, t);
+    s->fb_history[0] = y;
+    return y;
 }
 
-int16_t hihat_output(Ym2413Chip* chip) { return rhythm_output_using<slot_amplitude>(chip, 14, hihat_wave_index(chip)); }
-
-int16_t snare_output(Ym2413Chip* chip) { return rhythm_output_using<slot_amplitude>(chip, 15, snare_wave_index(chip)); }
-
-int16_t tom_output(Ym2413Chip* chip) {
-    return rhythm_output_using<slot_amplitude>(chip, 16, chip->slots[16].phase_out);
+// The rhythm voices read fixed wave entries chosen by the noise bits, looked
+// up rather than branched on, since the bits are random.
+uint32_t hihat_wave_index(const Ym2413Chip* chip) {
+    static constexpr uint16_t index[2][2] = {{208, 52}, {564, 720}};  // [short noise][noise]
+    return index[chip->short_noise_bit & 1][chip->noise_lfsr & 1];
 }
 
-int16_t cymbal_output(Ym2413Chip* chip) {
-    return rhythm_output_using<slot_amplitude>(chip, 17, cymbal_wave_index(chip));
+uint32_t snare_wave_index(const Ym2413Chip* chip) {
+    static constexpr uint16_t index[2][2] = {{256, 0}, {512, 768}};  // [phase bit 8][noise]
+    return index[(chip->slots[15].phase_out >> 8) & 1][chip->noise_lfsr & 1];
 }
+
+uint32_t cymbal_wave_index(const Ym2413Chip* chip) {
+    static constexpr uint16_t index[2] = {256, 768};
+    return index[chip->short_noise_bit & 1];
+}
+
+// A rhythm voice: one slot on its own, no tremolo, feedback or modulation.
+static int16_t rhythm_output(const Ym2413Chip* chip, uint32_t slot, uint32_t index) {
+    const FmSlot* s = &chip->slots[slot];
+    return slot_amplitude(s->wave[index], s, 0);
+}
+
+int16_t hihat_output(Ym2413Chip* chip) { return rhythm_output(chip, 14, hihat_wave_index(chip)); }
+
+int16_t snare_output(Ym2413Chip* chip) { return rhythm_output(chip, 15, snare_wave_index(chip)); }
+
+int16_t tom_output(Ym2413Chip* chip) { return rhythm_output(chip, 16, chip->slots[16].phase_out); }
+
+int16_t cymbal_output(Ym2413Chip* chip) { return rhythm_output(chip, 17, cymbal_wave_index(chip)); }
 
 int16_t melody_track_value(int16_t carrier) { return static_cast<int16_t>(-static_cast<int32_t>(carrier) >> 1); }
 
 static int16_t channel_output(Ym2413Chip* chip, uint32_t channel) {
-    return channel_output_using<slot_amplitude>(chip, channel); }
+    return carrier_output(chip, channel, modulator_output(chip, channel));
+}
 
 void chip_step(Ym2413Chip* chip) {
     lfo_advance(chip);

@@ -10,9 +10,13 @@ void lfo_advance(Ym2413Chip* chip) {
         chip->vib_phase += fast ? 1024 : 1;
         chip->trem_phase += fast ? 64 : 1;
     }
+    chip->trem_level = tremolo_level(chip->trem_phase);
+}
+
+uint8_t tremolo_level(uint32_t trem_phase) {
     // The counter is read as signed: past 2^31 the index jumps, but stays in range.
-    const auto index = static_cast<uint32_t>(static_cast<int32_t>(chip->trem_phase) >> 6) % 210;
-    chip->trem_level = tremolo_wave_table[index];
+    const auto index = static_cast<uint32_t>(static_cast<int32_t>(trem_phase) >> 6) % 210;
+    return tremolo_wave_table[index];
 }
 
 void derive_short_noise(Ym2413Chip* chip) {

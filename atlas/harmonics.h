@@ -2,8 +2,8 @@
 // note, so every half harmonic of the note falls on a bin of a transform
 // twice the step's length; the multiple 0 (one half) puts the modulator's
 // sidebands on the half harmonics.
-#ifndef VANTOR_ATLAS_SPECTRUM_H
-#define VANTOR_ATLAS_SPECTRUM_H
+#ifndef VANTOR_ATLAS_HARMONICS_H
+#define VANTOR_ATLAS_HARMONICS_H
 
 #include <cstdint>
 #include <functional>

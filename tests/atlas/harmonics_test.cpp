@@ -2,7 +2,7 @@
 // the picture drawn from it.
 #include "layout.h"
 #include "picture.h"
-#include "spectrum.h"
+#include "harmonics.h"
 #include "sweep_job.h"
 
 #include <gtest/gtest.h>

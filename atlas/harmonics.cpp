@@ -1,4 +1,4 @@
-#include "spectrum.h"
+#include "harmonics.h"
 
 #include "sweep_job.h"
 
