@@ -15,9 +15,8 @@ static constexpr uint32_t SHORT_NOISE_SLOTS = 1u << 14 | 1u << 17;
 static bool slot_silent(const FmSlot* slot) { return slot->env_level > 123; }
 
 // slot_amplitude from one table lookup in place of the antilog and shift.
-static int16_t amplitude_of(uint32_t entry, uint32_t attenuation) {
-    if (attenuation > 127) attenuation = 127;
-    const uint32_t x = entry + 16 * attenuation;
+static int16_t amplitude_of(uint32_t entry, uint32_t offset) {
+    const uint32_t x = entry + offset;
     // The negative half-wave gives ~amplitude - 1, without a branch: the sign
     // changes too often to predict.
     const int32_t sign = -static_cast<int32_t>((x >> 15) & 1);
@@ -73,13 +72,32 @@ static bool slot_idle(const Ym2413Chip* chip, uint32_t i) {
 
 static constexpr uint16_t SILENT = 0xFFFF;
 
-// What the operator outputs read of a slot, gathered where it changes.
+static void cache_wave_offset(Ym2413Chip* chip, uint32_t i) {
+    ChipSchedule* s = &chip->schedule;
+    const FmSlot* slot = &chip->slots[i];
+    if (slot_silent(slot)) {
+        s->wave_offset[i] = SILENT;
+        return;
+    }
+    const uint32_t attenuation = slot->level_offset + slot->env_level + (chip->trem_level & s->tremolo_mask[i]);
+    s->wave_offset[i] = static_cast<uint16_t>(16 * (attenuation > 127 ? 127 : attenuation));
+}
+
+// What the operator outputs read of a slot, gathered where it changes. The
+// rhythm voices on their own slots read no tremolo.
 static void cache_operator(Ym2413Chip* chip, uint32_t i) {
     ChipSchedule* s = &chip->schedule;
     const FmSlot* slot = &chip->slots[i];
-    s->attenuation[i] = slot_silent(slot) ? SILENT : static_cast<uint16_t>(slot->level_offset + slot->env_level);
-    s->tremolo_mask[i] = slot->patch->tremolo ? 0xFF : 0;
+    const bool alone = chip->rhythm_on && i >= 14;
+    s->tremolo_mask[i] = slot->patch->tremolo && !alone ? 0xFF : 0;
     s->feedback_shift[i] = slot->patch->feedback ? static_cast<uint8_t>(9 - slot->patch->feedback) : 0;
+    cache_wave_offset(chip, i);
+}
+
+static void cache_tremolo_offsets(Ym2413Chip* chip) {
+    for (uint32_t i = 0; i < 18; ++i) {
+        if (chip->schedule.tremolo_mask[i]) cache_wave_offset(chip, i);
+    }
 }
 
 static void update_phase_increments(Ym2413Chip* chip) {
@@ -189,10 +207,10 @@ static void advance_work_slots(Ym2413Chip* chip) {
     s->work_slots = work;
 }
 
-// slot_amplitude at a wave index, from a slot's cached attenuation.
-static int16_t cached_amplitude(uint16_t attenuation, const uint16_t* wave, uint32_t index, uint32_t tremolo) {
-    if (attenuation == SILENT) return 0;
-    return amplitude_of(wave[index & 1023], attenuation + tremolo);
+// slot_amplitude at a wave index, from a slot's cached offset.
+static int16_t cached_amplitude(uint16_t offset, const uint16_t* wave, uint32_t index) {
+    if (offset == SILENT) return 0;
+    return amplitude_of(wave[index & 1023], offset);
 }
 
 // channel_output with what the slots' caches hold.
@@ -203,19 +221,18 @@ static int16_t pair_output(Ym2413Chip* chip, uint32_t channel) {
     FmSlot* c = m + 1;
     const int32_t f = s->feedback_shift[i] ? (m->fb_history[0] + m->fb_history[1]) >> s->feedback_shift[i] : 0;
     m->fb_history[1] = m->fb_history[0];
-    const int16_t y = cached_amplitude(s->attenuation[i], m->wave, m->phase_out + static_cast<uint32_t>(f),
-                                       chip->trem_level & s->tremolo_mask[i]);
+    const int16_t y = cached_amplitude(s->wave_offset[i], m->wave, m->phase_out + static_cast<uint32_t>(f));
     m->fb_history[0] = y;
     c->fb_history[1] = c->fb_history[0];
-    const int16_t out = cached_amplitude(s->attenuation[i + 1], c->wave, c->phase_out + static_cast<uint32_t>(2 * (y >> 1)),
-                                         chip->trem_level & s->tremolo_mask[i + 1]);
+    // The carrier reads the modulator's output with its lowest bit cleared.
+    const int16_t out = cached_amplitude(s->wave_offset[i + 1], c->wave, c->phase_out + (static_cast<uint32_t>(y) & ~1u));
     c->fb_history[0] = out;
     return out;
 }
 
 // A rhythm voice: its slot alone at a chosen wave index, with no tremolo.
 static int16_t rhythm_amplitude(const Ym2413Chip* chip, uint32_t slot, uint32_t index) {
-    return cached_amplitude(chip->schedule.attenuation[slot], chip->slots[slot].wave, index, 0);
+    return cached_amplitude(chip->schedule.wave_offset[slot], chip->slots[slot].wave, index);
 }
 
 static void store_melody(Ym2413Chip* chip, uint32_t channel) {
@@ -228,11 +245,17 @@ static void lfo_advance_fast(Ym2413Chip* chip) {
     ChipSchedule* s = &chip->schedule;
     if (s->lfo_due) {
         lfo_advance(chip);
+        cache_tremolo_offsets(chip);
         s->lfo_due = (chip->test_bits & 10) != 0;
         return;
     }
     ++chip->vib_phase;
-    if ((++chip->trem_phase & 63) == 0) chip->trem_level = tremolo_level(chip->trem_phase);
+    if ((++chip->trem_phase & 63) != 0) return;
+    const uint8_t level = tremolo_level(chip->trem_phase);
+    if (level != chip->trem_level) {
+        chip->trem_level = level;
+        cache_tremolo_offsets(chip);
+    }
 }
 
 void chip_step_fast(Ym2413Chip* chip) {

@@ -81,8 +81,8 @@ struct ChipSchedule {
     uint32_t track_bit[18];   // the computed track each slot sounds on, or 0
     uint16_t env_gate[18];    // the envelope can act only when counter & gate is 0
     uint32_t phase_inc[18];   // phase increments at the current vibrato position
-    uint16_t attenuation[18]; // level offset plus envelope level, or 0xFFFF when silent
-    uint8_t tremolo_mask[18];
+    uint16_t wave_offset[18]; // 16 x attenuation with tremolo, at most 127; 0xFFFF when silent
+    uint8_t tremolo_mask[18]; // 0xFF where the slot's output reads the tremolo level
     uint8_t feedback_shift[18];
     uint32_t vib_position;
     uint16_t track_sum;       // 16-bit sum of track_out
