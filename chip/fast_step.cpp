@@ -48,15 +48,37 @@ static bool track_settled(const Ym2413Chip* chip, uint32_t track) {
     return (m->fb_history[0] | m->fb_history[1] | c->fb_history[0] | c->fb_history[1]) == 0;
 }
 
-// The envelope step can change something only on counters whose bits under
-// the gate are 0; a gate of 0 looks at every step, as after a state change.
-static uint16_t envelope_gate(const Ym2413Chip* chip, const FmSlot* slot) {
+// The envelope step can change something only on counters whose low
+// env_shift bits are 0 (bits 0 and 1 excepted in an attack); level 0 looks at
+// every step, as after a state change.
+static constexpr uint8_t ATTACK_LOOK = 32;
+
+static uint8_t envelope_look_level(const Ym2413Chip* chip, const FmSlot* slot) {
     if (chip->test_bits & 1) return 0;
     // With rate 0 a level never moves, so a state it can leave it leaves at
     // the first look (which follows every state change and every call).
-    if (slot->rate_hi == 0) return 0xFFFF;
-    const uint32_t mask = (1u << slot->env_shift) - 1;
-    return static_cast<uint16_t>(slot->env_state == ENV_ATTACK ? mask & ~3u : mask);
+    if (slot->rate_hi == 0) return 16;
+    if (slot->env_state == ENV_ATTACK) return slot->env_shift > 2 ? static_cast<uint8_t>(ATTACK_LOOK | slot->env_shift) : 0;
+    return static_cast<uint8_t>(slot->env_shift);
+}
+
+static void set_look_level(ChipSchedule* s, uint32_t i, uint8_t level) {
+    if (s->look_level[i] == level) return;
+    s->look_level[i] = level;
+    const uint32_t bit = 1u << i;
+    const uint32_t kind = level >> 5;
+    const uint32_t from = level & 31u;
+    for (uint32_t t = 0; t <= 16; ++t) {
+        s->look_due[kind][t] = t >= from ? s->look_due[kind][t] | bit : s->look_due[kind][t] & ~bit;
+        s->look_due[kind ^ 1][t] &= ~bit;
+    }
+}
+
+// The slots whose envelope can act at this counter.
+static uint32_t looks_due(const ChipSchedule* s, uint16_t counter) {
+    const auto zeros = static_cast<uint32_t>(__builtin_ctz(counter | 0x10000u));
+    const auto attack_zeros = static_cast<uint32_t>(__builtin_ctz((counter & ~3u) | 0x10000u));
+    return s->look_due[0][zeros] | s->look_due[1][attack_zeros];
 }
 
 // An idle slot's refresh, envelope and phase steps would change nothing.
@@ -71,6 +93,17 @@ static bool slot_idle(const Ym2413Chip* chip, uint32_t i) {
 }
 
 static constexpr uint16_t SILENT = 0xFFFF;
+
+static void set_work_slots(ChipSchedule* s, uint32_t work) {
+    s->work_slots = work;
+    s->many_working = __builtin_popcount(work) > 9;
+}
+
+static void advance_phase(Ym2413Chip* chip, uint32_t i, uint32_t kept) {
+    FmSlot* slot = &chip->slots[i];
+    slot->phase_acc = ((slot->phase_acc & kept) + chip->schedule.phase_inc[i]) & 0x7FFFF;
+    slot->phase_out = slot->phase_acc >> 9;
+}
 
 static void cache_wave_offset(Ym2413Chip* chip, uint32_t i) {
     ChipSchedule* s = &chip->schedule;
@@ -121,13 +154,18 @@ void chip_schedule_plan(Ym2413Chip* chip) {
     update_phase_increments(chip);
     // Test bits 0 (levels forced to 0) and 2 (phases held) touch every slot.
     const bool every_slot = chip->test_bits & 5;
-    s->work_slots = 0;
+    uint32_t work = 0;
     for (uint32_t i = 0; i < 18; ++i) {
         cache_operator(chip, i);
         s->track_bit[i] = (1u << slot_track(chip, i)) & audible;
-        s->env_gate[i] = 0;
-        if (every_slot || !slot_idle(chip, i)) s->work_slots |= 1u << i;
+        s->look_level[i] = 0;
+        if (every_slot || !slot_idle(chip, i)) work |= 1u << i;
     }
+    for (uint32_t t = 0; t <= 16; ++t) {
+        s->look_due[0][t] = 0x3FFFF;
+        s->look_due[1][t] = 0;
+    }
+    set_work_slots(s, work);
     s->live_tracks = 0;
     for (uint32_t t = 0; t < 14; ++t) {
         if ((audible & (1u << t)) && !track_settled(chip, t)) s->live_tracks |= 1u << t;
@@ -168,13 +206,20 @@ static uint32_t look_at_envelope(Ym2413Chip* chip, uint32_t i, uint16_t counter,
     FmSlot* partner = slot_partner(chip, i);
     const uint8_t state = slot->env_state;
     slot_envelope_advance(slot, partner, counter, chip->test_bits & 1);
-    s->env_gate[i] = envelope_gate(chip, slot);
     cache_operator(chip, i);
     if (slot->env_state != state) {
         s->stable_refresh &= ~bit;
-        s->env_gate[i] = 0;
-        // The end of a carrier's damp restarts its partner's phase.
+        set_look_level(s, i, 0);
+        // The end of a carrier's damp restarts its partner's phase, which has
+        // already advanced in this step, and its own, which the model clears
+        // before it advances.
         if (partner != nullptr) work |= 1u << partner->index;
+        if (state == ENV_DAMP && (slot->slot_kind & 1) && !slot->hold_phase) {
+            slot->phase_acc = s->phase_inc[i] & 0x7FFFF;
+            slot->phase_out = slot->phase_acc >> 9;
+        }
+    } else {
+        set_look_level(s, i, envelope_look_level(chip, slot));
     }
     if (slot_silent(slot)) {
         s->settling_tracks |= s->track_bit[i];
@@ -185,6 +230,8 @@ static uint32_t look_at_envelope(Ym2413Chip* chip, uint32_t i, uint16_t counter,
     return work;
 }
 
+// Phases first, then the envelopes that can act: no envelope step reads a
+// phase, and a slot out of the work set keeps its phase however it is stepped.
 static void advance_work_slots(Ym2413Chip* chip) {
     ChipSchedule* s = &chip->schedule;
     ++chip->env_tick;
@@ -197,14 +244,18 @@ static void advance_work_slots(Ym2413Chip* chip) {
     // Test bit 2 clears every accumulator before its increment.
     const uint32_t kept = (chip->test_bits & 4) ? 0 : 0x7FFFF;
     uint32_t work = s->work_slots;
-    for (uint32_t pending = work; pending != 0; pending &= pending - 1) {
-        const auto i = static_cast<uint32_t>(__builtin_ctz(pending));
-        FmSlot* slot = &chip->slots[i];
-        if ((counter & s->env_gate[i]) == 0) work = look_at_envelope(chip, i, counter, work);
-        slot->phase_acc = ((slot->phase_acc & kept) + s->phase_inc[i]) & 0x7FFFF;
-        slot->phase_out = slot->phase_acc >> 9;
+    if (s->many_working) {
+#pragma GCC unroll 18
+        for (uint32_t i = 0; i < 18; ++i) advance_phase(chip, i, kept);
+    } else {
+        for (uint32_t pending = work; pending != 0; pending &= pending - 1) {
+            advance_phase(chip, static_cast<uint32_t>(__builtin_ctz(pending)), kept);
+        }
     }
-    s->work_slots = work;
+    for (uint32_t due = work & looks_due(s, counter); due != 0; due &= due - 1) {
+        work = look_at_envelope(chip, static_cast<uint32_t>(__builtin_ctz(due)), counter, work);
+    }
+    if (work != s->work_slots) set_work_slots(s, work);
 }
 
 // slot_amplitude at a wave index, from a slot's cached offset.

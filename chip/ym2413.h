@@ -79,7 +79,11 @@ struct ChipSchedule {
     uint32_t live_tracks;     // tracks whose value can change
     uint32_t settling_tracks; // live tracks that may have fallen silent
     uint32_t track_bit[18];   // the computed track each slot sounds on, or 0
-    uint16_t env_gate[18];    // the envelope can act only when counter & gate is 0
+    uint8_t look_level[18];   // the envelope can act only on counters with this many trailing
+                              // zeros; plus 32: zeros above bit 1 (an attack)
+    uint32_t look_due[2][17]; // slots whose envelope can act, by trailing zeros of the counter
+                              // (16 for 0), without and with bits 0-1 ignored
+    uint8_t many_working;     // more than half the slots in work_slots
     uint32_t phase_inc[18];   // phase increments at the current vibrato position
     uint16_t wave_offset[18]; // 16 x attenuation with tremolo, at most 127; 0xFFFF when silent
     uint8_t tremolo_mask[18]; // 0xFF where the slot's output reads the tremolo level
