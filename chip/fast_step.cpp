@@ -14,15 +14,6 @@ static constexpr uint32_t SHORT_NOISE_SLOTS = 1u << 14 | 1u << 17;
 
 static bool slot_silent(const FmSlot* slot) { return slot->env_level > 123; }
 
-// slot_amplitude from one table lookup in place of the antilog and shift.
-static int16_t amplitude_of(uint32_t entry, uint32_t offset) {
-    const uint32_t x = entry + offset;
-    // The negative half-wave gives ~amplitude - 1, without a branch: the sign
-    // changes too often to predict.
-    const int32_t sign = -static_cast<int32_t>((x >> 15) & 1);
-    return static_cast<int16_t>((amplitude_table[x & 0x1FFF] ^ sign) + sign);
-}
-
 // The track that slot i sounds on in the current mode.
 static uint32_t slot_track(const Ym2413Chip* chip, uint32_t i) {
     if (chip->rhythm_on && i >= 12) return i <= 13 ? 9 : i - 4;
@@ -124,6 +115,7 @@ static void cache_operator(Ym2413Chip* chip, uint32_t i) {
     const bool alone = chip->rhythm_on && i >= 14;
     s->tremolo_mask[i] = slot->patch->tremolo && !alone ? 0xFF : 0;
     s->feedback_shift[i] = slot->patch->feedback ? static_cast<uint8_t>(9 - slot->patch->feedback) : 0;
+    s->wave[i] = signed_wave_tables[slot->wave == half_wave_log_table];
     cache_wave_offset(chip, i);
 }
 
@@ -258,10 +250,11 @@ static void advance_work_slots(Ym2413Chip* chip) {
     if (work != s->work_slots) set_work_slots(s, work);
 }
 
-// slot_amplitude at a wave index, from a slot's cached offset.
-static int16_t cached_amplitude(uint16_t offset, const uint16_t* wave, uint32_t index) {
+// slot_amplitude at a wave index in one lookup, from a slot's caches.
+static int16_t cached_amplitude(const ChipSchedule* s, uint32_t slot, uint32_t index) {
+    const uint16_t offset = s->wave_offset[slot];
     if (offset == SILENT) return 0;
-    return amplitude_of(wave[index & 1023], offset);
+    return amplitude_table[s->wave[slot][index & 1023] + offset];
 }
 
 // channel_output with what the slots' caches hold.
@@ -272,18 +265,13 @@ static int16_t pair_output(Ym2413Chip* chip, uint32_t channel) {
     FmSlot* c = m + 1;
     const int32_t f = s->feedback_shift[i] ? (m->fb_history[0] + m->fb_history[1]) >> s->feedback_shift[i] : 0;
     m->fb_history[1] = m->fb_history[0];
-    const int16_t y = cached_amplitude(s->wave_offset[i], m->wave, m->phase_out + static_cast<uint32_t>(f));
+    const int16_t y = cached_amplitude(s, i, m->phase_out + static_cast<uint32_t>(f));
     m->fb_history[0] = y;
     c->fb_history[1] = c->fb_history[0];
     // The carrier reads the modulator's output with its lowest bit cleared.
-    const int16_t out = cached_amplitude(s->wave_offset[i + 1], c->wave, c->phase_out + (static_cast<uint32_t>(y) & ~1u));
+    const int16_t out = cached_amplitude(s, i + 1, c->phase_out + (static_cast<uint32_t>(y) & ~1u));
     c->fb_history[0] = out;
     return out;
-}
-
-// A rhythm voice: its slot alone at a chosen wave index, with no tremolo.
-static int16_t rhythm_amplitude(const Ym2413Chip* chip, uint32_t slot, uint32_t index) {
-    return cached_amplitude(chip->schedule.wave_offset[slot], chip->slots[slot].wave, index);
 }
 
 static void store_melody(Ym2413Chip* chip, uint32_t channel) {
@@ -331,20 +319,20 @@ void chip_step_fast(Ym2413Chip* chip) {
         if (live & (3u << 10)) {
             noise_jump(chip, NOISE_14_CLOCKS);
             if (live & (1u << 10)) {
-                track_store(chip, 10, rhythm_amplitude(chip, 14, hihat_wave_index(chip)));
+                track_store(chip, 10, cached_amplitude(s, 14, hihat_wave_index(chip)));
             }
             if (live & (1u << 11)) {
-                track_store(chip, 11, rhythm_amplitude(chip, 15, snare_wave_index(chip)));
+                track_store(chip, 11, cached_amplitude(s, 15, snare_wave_index(chip)));
             }
             noise_jump(chip, NOISE_4_CLOCKS);
         } else {
             noise_jump(chip, NOISE_18_CLOCKS);
         }
         if (live & (1u << 12)) {
-            track_store(chip, 12, rhythm_amplitude(chip, 16, chip->slots[16].phase_out));
+            track_store(chip, 12, cached_amplitude(s, 16, chip->slots[16].phase_out));
         }
         if (live & (1u << 13)) {
-            track_store(chip, 13, rhythm_amplitude(chip, 17, cymbal_wave_index(chip)));
+            track_store(chip, 13, cached_amplitude(s, 17, cymbal_wave_index(chip)));
         }
     }
     // Tracks whose slots fell silent settle within two steps.

@@ -80,7 +80,8 @@ int32_t level_offset_table[8][16][64][4];
 int32_t key_rate_table[16][2];
 FmPatch tone_set_patches[3][38];
 uint32_t noise_jump_table[3][3][256];
-int16_t amplitude_table[8192];
+uint16_t signed_wave_tables[2][1024];
+int16_t amplitude_table[16384];
 uint8_t tables_built;
 
 static void build_level_offset_table() {
@@ -142,8 +143,16 @@ static void build_noise_jump_table() {
     }
 }
 
-static void build_amplitude_table() {
-    for (uint16_t x = 0; x < 8192; ++x) amplitude_table[x] = log_to_amplitude(x);
+static void build_signed_amplitudes() {
+    for (int wave = 0; wave < 2; ++wave) {
+        for (int j = 0; j < 1024; ++j) {
+            const uint16_t entry = wave_log_tables[wave][j];
+            signed_wave_tables[wave][j] = static_cast<uint16_t>((entry & 0x1FFF) | (entry >> 2 & 0x2000));
+        }
+    }
+    for (uint16_t x = 0; x < 16384; ++x) {
+        amplitude_table[x] = log_to_amplitude(static_cast<uint16_t>((x & 0x1FFF) | (x << 2 & 0x8000)));
+    }
 }
 
 void build_tables() {
@@ -155,7 +164,7 @@ void build_tables() {
         build_wave_log_tables();
         decode_tone_sets();
         build_noise_jump_table();
-        build_amplitude_table();
+        build_signed_amplitudes();
         tables_built = 1;
     });
 }

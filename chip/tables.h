@@ -29,9 +29,12 @@ extern FmPatch tone_set_patches[3][38];
 // The noise register after 14, 4 and 18 clocks, by byte of its 24 low bits:
 // clocking is linear, so the bytes' images are XORed.
 extern uint32_t noise_jump_table[3][3][256];
-// log_to_amplitude of every non-negative value an operator can produce:
-// attenuations stay below 8192.
-extern int16_t amplitude_table[8192];
+// The two wave tables with the sign moved from bit 15 to bit 13, below which
+// an entry plus 16 x an attenuation of at most 127 always stays.
+extern uint16_t signed_wave_tables[2][1024];
+// log_to_amplitude of every value an operator can produce from those
+// entries, the sign at bit 13.
+extern int16_t amplitude_table[16384];
 extern uint8_t tables_built;
 
 // Fills the computed tables once per process; safe to call from several

@@ -86,6 +86,7 @@ struct ChipSchedule {
     uint8_t many_working;     // more than half the slots in work_slots
     uint32_t phase_inc[18];   // phase increments at the current vibrato position
     uint16_t wave_offset[18]; // 16 x attenuation with tremolo, at most 127; 0xFFFF when silent
+    const uint16_t* wave[18]; // the slot's wave, signed at bit 13
     uint8_t tremolo_mask[18]; // 0xFF where the slot's output reads the tremolo level
     uint8_t feedback_shift[18];
     uint32_t vib_position;

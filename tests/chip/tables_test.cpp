@@ -65,6 +65,22 @@ TEST_F(Tables, HalfWaveIsPositiveHalfThenSilence) {
     EXPECT_EQ(wave_log_tables[1], half_wave_log_table);
 }
 
+// The fast path's single lookup: a signed entry plus 16 x any capped
+// attenuation gives the amplitude of the original entry and attenuation.
+TEST_F(Tables, SignedWavesLookUpEveryOperatorAmplitude) {
+    for (int wave = 0; wave < 2; ++wave) {
+        for (int j = 0; j < 1024; ++j) {
+            const uint16_t entry = wave_log_tables[wave][j];
+            for (uint32_t attenuation = 0; attenuation < 128; ++attenuation) {
+                const uint32_t x = signed_wave_tables[wave][j] + 16 * attenuation;
+                ASSERT_LT(x, 16384u);
+                ASSERT_EQ(amplitude_table[x], log_to_amplitude(static_cast<uint16_t>(entry + 16 * attenuation)))
+                    << "wave " << wave << " entry " << j << " attenuation " << attenuation;
+            }
+        }
+    }
+}
+
 TEST_F(Tables, VibratoRows) {
     for (int k = 0; k < 8; ++k) {
         const int row[8] = {0, k >> 1, k, k >> 1, 0, -(k >> 1), -k, -(k >> 1)};
