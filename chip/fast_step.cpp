@@ -107,15 +107,20 @@ static void cache_wave_offset(Ym2413Chip* chip, uint32_t i) {
     s->wave_offset[i] = static_cast<uint16_t>(16 * (attenuation > 127 ? 127 : attenuation));
 }
 
-// What the operator outputs read of a slot, gathered where it changes. The
-// rhythm voices on their own slots read no tremolo.
+static void cache_wave(Ym2413Chip* chip, uint32_t i) {
+    chip->schedule.wave[i] = signed_wave_tables[chip->slots[i].wave == half_wave_log_table];
+}
+
+// What the operator outputs read of a slot. Its patch and mode change only
+// through calls, which plan anew; its wave only in a refresh. The rhythm
+// voices on their own slots read no tremolo.
 static void cache_operator(Ym2413Chip* chip, uint32_t i) {
     ChipSchedule* s = &chip->schedule;
     const FmSlot* slot = &chip->slots[i];
     const bool alone = chip->rhythm_on && i >= 14;
     s->tremolo_mask[i] = slot->patch->tremolo && !alone ? 0xFF : 0;
     s->feedback_shift[i] = slot->patch->feedback ? static_cast<uint8_t>(9 - slot->patch->feedback) : 0;
-    s->wave[i] = signed_wave_tables[slot->wave == half_wave_log_table];
+    cache_wave(chip, i);
     cache_wave_offset(chip, i);
 }
 
@@ -193,12 +198,13 @@ static uint32_t look_at_envelope(Ym2413Chip* chip, uint32_t i, uint16_t counter,
     FmSlot* slot = &chip->slots[i];
     if (slot->dirty != 0 && !(s->stable_refresh & bit)) {
         slot_apply_dirty(slot);
+        cache_wave(chip, i);
         if (slot->dirty != 0) s->stable_refresh |= bit;
     }
     FmSlot* partner = slot_partner(chip, i);
     const uint8_t state = slot->env_state;
     slot_envelope_advance(slot, partner, counter, chip->test_bits & 1);
-    cache_operator(chip, i);
+    cache_wave_offset(chip, i);
     if (slot->env_state != state) {
         s->stable_refresh &= ~bit;
         set_look_level(s, i, 0);
