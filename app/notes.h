@@ -1,0 +1,37 @@
+// Notes as the chip plays them: equal temperament with A4 = 440 Hz, each note
+// at the lowest block whose F-number fits in nine bits.
+#ifndef NOTES_H
+#define NOTES_H
+
+#include <cstdint>
+#include <string>
+
+struct ChipNote {
+    uint16_t fnum;  // 0-511
+    uint8_t block;  // 0-7
+};
+
+// The MIDI number of a note name: a letter A-G, an optional '#' or 'b', an
+// octave -1 to 9 ("A4" is 69, "C#3" 49, "C-1" 0). False when text is no
+// note name or lies below C-1.
+bool note_parse_name(const std::string& text, int* midi);
+
+// The name of MIDI note midi >= 0, with sharps ("C#4").
+std::string note_name(int midi);
+
+// The F-number and block of a frequency: round(hz x 2^(19 - block) x 72 /
+// 3,579,545) at the lowest block where it fits. False above the chip's range.
+bool note_from_frequency(double hz, ChipNote* out);
+
+// The same for a MIDI note.
+bool note_from_midi(int midi, ChipNote* out);
+
+// A note name or a literal F-number and block ("277@4"). False when text is
+// neither, or out of the chip's range.
+bool note_parse(const std::string& text, ChipNote* out);
+
+// Registers 0x10 and 0x20 of a channel playing the note (key bit as given).
+uint8_t note_fnum_low(ChipNote note);
+uint8_t note_block_high(ChipNote note, bool key_on);
+
+#endif
