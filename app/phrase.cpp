@@ -25,9 +25,9 @@ PhraseEvent key_event(uint32_t tick, PhraseEventKind kind, int channel, ChipNote
 }
 
 // The notes in turn on channel 0; the phrase then ends after them.
-Phrase scale_phrase(const uint8_t voice[PHRASE_VOICE_BYTES], const std::vector<ChipNote>& notes) {
+Phrase scale_phrase(const uint8_t voice[VOICE_BYTES], const std::vector<ChipNote>& notes) {
     Phrase phrase{};
-    std::memcpy(phrase.voice, voice, PHRASE_VOICE_BYTES);
+    std::memcpy(phrase.voice, voice, VOICE_BYTES);
     uint32_t tick = 0;
     for (const ChipNote& note : notes) {
         phrase.events.push_back(key_event(tick, PhraseEventKind::KeyOn, 0, note));
@@ -41,7 +41,7 @@ Phrase scale_phrase(const uint8_t voice[PHRASE_VOICE_BYTES], const std::vector<C
 
 }  // namespace
 
-Phrase phrase_default(const uint8_t voice[PHRASE_VOICE_BYTES]) {
+Phrase phrase_default(const uint8_t voice[VOICE_BYTES]) {
     std::vector<ChipNote> scale;
     for (const char* name : kDefaultScale) {
         scale.push_back(note_of(name));
@@ -61,7 +61,7 @@ Phrase phrase_default(const uint8_t voice[PHRASE_VOICE_BYTES]) {
     return phrase;
 }
 
-Phrase phrase_of_notes(const uint8_t voice[PHRASE_VOICE_BYTES], const std::vector<ChipNote>& notes) {
+Phrase phrase_of_notes(const uint8_t voice[VOICE_BYTES], const std::vector<ChipNote>& notes) {
     Phrase phrase = scale_phrase(voice, notes);
     phrase.end_tick += PHRASE_RELEASE_TICKS;
     return phrase;
@@ -88,7 +88,7 @@ bool phrase_parse_notes(const std::string& list, std::vector<ChipNote>* notes, s
 
 std::vector<TimedWrite> phrase_writes(const Phrase& phrase) {
     std::vector<TimedWrite> writes;
-    for (int i = 0; i < PHRASE_VOICE_BYTES; ++i) {
+    for (int i = 0; i < VOICE_BYTES; ++i) {
         writes.push_back({0, static_cast<uint8_t>(i), phrase.voice[i]});
     }
     for (const PhraseEvent& event : phrase.events) {

@@ -6,14 +6,13 @@
 #define VANTOR_PHRASE_H
 
 #include "notes.h"
+#include "voice_formats.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 constexpr uint32_t PHRASE_TICK_RATE = 44100;
-constexpr int PHRASE_VOICE_BYTES = 8;  // the user voice, registers 0x00-0x07
-constexpr int PHRASE_CHANNELS = 9;
 
 // The default phrase's timing, in ticks.
 constexpr uint32_t PHRASE_NOTE_ON_TICKS = 9922;
@@ -41,7 +40,7 @@ struct PhraseEvent {
 // Events in the order they happen; events at one tick keep their order.
 // The phrase lasts until end_tick, so that releases are heard out.
 struct Phrase {
-    uint8_t voice[PHRASE_VOICE_BYTES];
+    uint8_t voice[VOICE_BYTES];  // the user voice, registers 0x00-0x07
     std::vector<PhraseEvent> events;
     uint32_t end_tick;
 };
@@ -57,8 +56,8 @@ struct TimedWrite {
 // ticks and off for 1,103, in turn. Then, for the default phrase only, C4 E4
 // G4 together on channels 0-2 for 44,100 ticks. Then all keys off for 44,100
 // ticks of release.
-Phrase phrase_default(const uint8_t voice[PHRASE_VOICE_BYTES]);
-Phrase phrase_of_notes(const uint8_t voice[PHRASE_VOICE_BYTES], const std::vector<ChipNote>& notes);
+Phrase phrase_default(const uint8_t voice[VOICE_BYTES]);
+Phrase phrase_of_notes(const uint8_t voice[VOICE_BYTES], const std::vector<ChipNote>& notes);
 
 // Reads a comma-separated list of notes (names or F-number literals, as
 // note_parse takes them). False when one is none; *bad is then its text.

@@ -76,7 +76,7 @@ void put_gd3_string(std::vector<uint8_t>& out, const std::string& text) {
 
 }  // namespace
 
-std::string vgm_title(const uint8_t voice[PHRASE_VOICE_BYTES]) {
+std::string vgm_title(const uint8_t voice[VOICE_BYTES]) {
     return std::string(TEXT_VGM_TITLE) + " " + voice_hex(voice);
 }
 

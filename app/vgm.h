@@ -13,7 +13,7 @@
 constexpr uint32_t VGM_DATA_START = 0x80;
 
 // The GD3 tag's English track title: "YM2413 voice" and the voice's bytes.
-std::string vgm_title(const uint8_t voice[PHRASE_VOICE_BYTES]);
+std::string vgm_title(const uint8_t voice[VOICE_BYTES]);
 
 std::vector<uint8_t> phrase_vgm(const Phrase& phrase);
 
