@@ -45,4 +45,38 @@ constexpr char TEXT_ATLAS_NOT_A_SWEEP[] =
     "16,384 steps of 828 samples); it is left as it is and no atlas is written";
 constexpr char TEXT_ATLAS_WROTE[] = "wrote";
 
+// The voice lab: a voice played in a phrase, and its exports.
+constexpr char TEXT_VOICE_SUMMARY[] = "a user voice in a phrase, as WAV or VGM; else its fields and copy forms";
+constexpr char TEXT_VOICE_ARGUMENTS[] = "B0 B1 B2 B3 B4 B5 B6 B7 [--notes LIST] [--wav FILE] [--vgm FILE]";
+constexpr char TEXT_VOICE_ABOUT[] =
+    "Plays the user voice B0-B7 (registers 0x00-0x07, two hex digits each as `step`\n"
+    "prints them, 0x allowed) in a phrase on the chip and writes the phrase as a WAV\n"
+    "file, a VGM file or both. Without --wav and --vgm it prints the voice's fields\n"
+    "and the voice as hex bytes, a C array and assembler db lines.\n"
+    "\n"
+    "  --notes LIST  notes separated by commas (C4, F#3, Bb5, or F-number@block as\n"
+    "                277@4) played in turn on channel 0, each keyed on for 9,922\n"
+    "                ticks of 44,100 Hz and off for 1,103, then 44,100 ticks of\n"
+    "                release. Without it the phrase is C4 D4 E4 F4 G4 A4 B4 C5 so,\n"
+    "                then C4 E4 G4 together for 44,100 ticks, then 44,100 of release.\n"
+    "  --wav FILE    the phrase as 16-bit mono PCM at 49,716 Hz, the chip's output\n"
+    "                times four, clamped, as in the sweep\n"
+    "  --vgm FILE    the phrase as a VGM 1.51 file, its title \"YM2413 voice\" and the\n"
+    "                bytes\n"
+    "\n"
+    "The files are written under temporary names and replace their targets only\n"
+    "when all of them are complete.\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be written, 2 bad usage.\n";
+constexpr char TEXT_VOICE_BYTE_COUNT[] = "expected 8 voice bytes B0 ... B7, got";
+constexpr char TEXT_VOICE_BAD_BYTE[] = "must be two hex digits (00-FF, 0x allowed), not";
+constexpr char TEXT_VOICE_BAD_NOTE[] = "--notes: not a note (C4, F#3, Bb5 or 277@4):";
+constexpr char TEXT_VOICE_NO_VALUE[] = "expected a value after";
+constexpr char TEXT_VOICE_TWICE[] = "given twice:";
+constexpr char TEXT_VOICE_SAME_FILE[] = "--wav and --vgm name the same file";
+constexpr char TEXT_VOICE_REGISTERS[] = "registers 00-07:";
+constexpr char TEXT_VOICE_C_ARRAY[] = "C:";
+constexpr char TEXT_VOICE_ASSEMBLER[] = "assembler:";
+constexpr char TEXT_VGM_TITLE[] = "YM2413 voice";
+
 #endif

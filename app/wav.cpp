@@ -31,8 +31,12 @@ uint8_t* put_u32(uint8_t* out, uint32_t value) {
 }  // namespace
 
 void WavHeader::store(uint8_t out[WAV_HEADER_BYTES]) {
+    wav_header_store(out, WAV_DATA_BYTES);
+}
+
+void wav_header_store(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes) {
     out = put_tag(out, "RIFF");
-    out = put_u32(out, WAV_DATA_BYTES + 36);
+    out = put_u32(out, data_bytes + 36);
     out = put_tag(out, "WAVE");
     out = put_tag(out, "fmt ");
     out = put_u32(out, 16);
@@ -43,7 +47,7 @@ void WavHeader::store(uint8_t out[WAV_HEADER_BYTES]) {
     out = put_u16(out, 2);   // block alignment
     out = put_u16(out, 16);  // bits per sample
     out = put_tag(out, "data");
-    put_u32(out, WAV_DATA_BYTES);
+    put_u32(out, data_bytes);
 }
 
 std::string write_whole_file(const void* data, uint32_t size, std::string name) {

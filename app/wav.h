@@ -19,6 +19,9 @@ struct WavHeader {
     static void store(uint8_t out[WAV_HEADER_BYTES]);
 };
 
+// The same header for data_bytes of samples.
+void wav_header_store(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes);
+
 // Writes size bytes as the file `name`. An existing file is replaced only
 // once every byte is on disk, so a failure leaves it as it was. Returns ""
 // on success, else the text to show: the file could not be created (or put

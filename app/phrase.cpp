@@ -1,0 +1,116 @@
+#include "phrase.h"
+
+#include "sweep_job.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kDefaultScale[] = {"C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5"};
+constexpr const char* kDefaultChord[] = {"C4", "E4", "G4"};
+
+ChipNote note_of(const char* name) {
+    ChipNote note{};
+    note_parse(name, &note);
+    return note;
+}
+
+PhraseEvent key_event(uint32_t tick, PhraseEventKind kind, int channel, ChipNote note) {
+    PhraseEvent event{};
+    event.tick = tick;
+    event.kind = kind;
+    event.channel = static_cast<uint8_t>(channel);
+    event.note = note;
+    return event;
+}
+
+// The notes in turn on channel 0; the phrase then ends after them.
+Phrase scale_phrase(const uint8_t voice[VOICE_BYTES], const std::vector<ChipNote>& notes) {
+    Phrase phrase{};
+    std::memcpy(phrase.voice, voice, VOICE_BYTES);
+    uint32_t tick = 0;
+    for (const ChipNote& note : notes) {
+        phrase.events.push_back(key_event(tick, PhraseEventKind::KeyOn, 0, note));
+        tick += PHRASE_NOTE_ON_TICKS;
+        phrase.events.push_back(key_event(tick, PhraseEventKind::KeyOff, 0, note));
+        tick += PHRASE_NOTE_OFF_TICKS;
+    }
+    phrase.end_tick = tick;
+    return phrase;
+}
+
+}  // namespace
+
+Phrase phrase_default(const uint8_t voice[VOICE_BYTES]) {
+    std::vector<ChipNote> scale;
+    for (const char* name : kDefaultScale) {
+        scale.push_back(note_of(name));
+    }
+    Phrase phrase = scale_phrase(voice, scale);
+    const uint32_t chord_on = phrase.end_tick;
+    const uint32_t chord_off = chord_on + PHRASE_CHORD_TICKS;
+    for (int channel = 0; channel < 3; ++channel) {
+        phrase.events.push_back(
+            key_event(chord_on, PhraseEventKind::KeyOn, channel, note_of(kDefaultChord[channel])));
+    }
+    for (int channel = 0; channel < 3; ++channel) {
+        phrase.events.push_back(
+            key_event(chord_off, PhraseEventKind::KeyOff, channel, note_of(kDefaultChord[channel])));
+    }
+    phrase.end_tick = chord_off + PHRASE_RELEASE_TICKS;
+    return phrase;
+}
+
+Phrase phrase_of_notes(const uint8_t voice[VOICE_BYTES], const std::vector<ChipNote>& notes) {
+    Phrase phrase = scale_phrase(voice, notes);
+    phrase.end_tick += PHRASE_RELEASE_TICKS;
+    return phrase;
+}
+
+bool phrase_parse_notes(const std::string& list, std::vector<ChipNote>* notes, std::string* bad) {
+    notes->clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = list.find(',', start);
+        const std::string text = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        ChipNote note{};
+        if (!note_parse(text, &note)) {
+            *bad = text;
+            return false;
+        }
+        notes->push_back(note);
+        if (comma == std::string::npos) {
+            return true;
+        }
+        start = comma + 1;
+    }
+}
+
+std::vector<TimedWrite> phrase_writes(const Phrase& phrase) {
+    std::vector<TimedWrite> writes;
+    for (int i = 0; i < VOICE_BYTES; ++i) {
+        writes.push_back({0, static_cast<uint8_t>(i), phrase.voice[i]});
+    }
+    for (const PhraseEvent& event : phrase.events) {
+        const uint32_t t = event.tick;
+        const uint8_t channel = event.channel;
+        switch (event.kind) {
+        case PhraseEventKind::Write:
+            writes.push_back({t, event.address, event.data});
+            break;
+        case PhraseEventKind::KeyOn:
+            writes.push_back({t, uint8_t(0x30 + channel), uint8_t(event.instrument << 4 | event.volume)});
+            writes.push_back({t, uint8_t(0x10 + channel), note_fnum_low(event.note)});
+            writes.push_back({t, uint8_t(0x20 + channel), note_block_high(event.note, true)});
+            break;
+        case PhraseEventKind::KeyOff:
+            writes.push_back({t, uint8_t(0x20 + channel), note_block_high(event.note, false)});
+            break;
+        }
+    }
+    return writes;
+}
+
+uint32_t phrase_sample_of_tick(uint32_t tick) {
+    return static_cast<uint32_t>(uint64_t(tick) * SWEEP_OUTPUT_RATE / PHRASE_TICK_RATE);
+}

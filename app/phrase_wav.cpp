@@ -1,0 +1,47 @@
+#include "phrase_wav.h"
+
+#include "sweep_job.h"
+#include "wav.h"
+#include "ym2413.h"
+
+#include <algorithm>
+
+bool phrase_render(const Phrase& phrase, std::vector<int16_t>* samples) {
+    Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
+    if (chip == nullptr) {
+        return false;
+    }
+    samples->assign(phrase_sample_of_tick(phrase.end_tick), 0);
+    size_t done = 0;
+    const auto render_to = [&](size_t sample) {
+        const size_t end = std::min(sample, samples->size());
+        chip_render_mono_block(chip, samples->data() + done, end - done);
+        done = end;
+    };
+    for (const TimedWrite& write : phrase_writes(phrase)) {
+        render_to(phrase_sample_of_tick(write.tick));
+        chip_write_register(chip, write.address, write.data);
+    }
+    render_to(samples->size());
+    chip_destroy(chip);
+    for (int16_t& sample : *samples) {
+        sample = sweep_scale_sample(sample);
+    }
+    return true;
+}
+
+bool phrase_wav(const Phrase& phrase, std::vector<uint8_t>* file) {
+    std::vector<int16_t> samples;
+    if (!phrase_render(phrase, &samples)) {
+        return false;
+    }
+    file->assign(WAV_HEADER_BYTES + 2 * samples.size(), 0);
+    wav_header_store(file->data(), uint32_t(2 * samples.size()));
+    uint8_t* cursor = file->data() + WAV_HEADER_BYTES;
+    for (const int16_t sample : samples) {
+        cursor[0] = static_cast<uint8_t>(uint16_t(sample));
+        cursor[1] = static_cast<uint8_t>(uint16_t(sample) >> 8);
+        cursor += 2;
+    }
+    return true;
+}

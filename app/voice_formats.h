@@ -1,0 +1,25 @@
+// The user voice's eight register bytes (0x00-0x07) as text: read from
+// hex, its fields decoded, and the forms it is copied in.
+#ifndef VANTOR_VOICE_FORMATS_H
+#define VANTOR_VOICE_FORMATS_H
+
+#include <cstdint>
+#include <string>
+
+constexpr int VOICE_BYTES = 8;
+
+// Two hex digits, either case, with an optional 0x or 0X before them.
+bool voice_parse_byte(const std::string& text, uint8_t* byte);
+
+// "20 21 00 08 F0 F0 00 0F", as `step` prints the bytes.
+std::string voice_hex(const uint8_t voice[VOICE_BYTES]);
+// A C array definition, one line.
+std::string voice_c_array(const uint8_t voice[VOICE_BYTES]);
+// Two assembler lines "db $20,$21,..." of four bytes each.
+std::string voice_db_lines(const uint8_t voice[VOICE_BYTES]);
+
+// A table of the fields of both operators, as the chip reads them: AM, VIB,
+// EG, KSR, ML, KSL, AR, DR, SL, RR, WS, and the modulator's TL and FB.
+std::string voice_fields(const uint8_t voice[VOICE_BYTES]);
+
+#endif
