@@ -259,13 +259,24 @@ function bindModule(mod) {
   return api;
 }
 
-let loading = null;
+let library = null;
 
 /**
- * Instantiates the module (once; later calls give the same one). Its bytes
- * are inside this file: nothing is fetched.
+ * Instantiates the module, synchronously, once: later calls give the same
+ * one. Its bytes are inside this file: nothing is fetched. Being synchronous,
+ * it serves an AudioWorklet, whose processor must be registered at once.
  */
+function loadSync() {
+  if (library === null) {
+    const mod = {};
+    createYm2413Module(mod);
+    if (mod.memory === undefined) throw new Error("the WebAssembly module did not start");
+    library = bindModule(mod);
+  }
+  return library;
+}
+
+/** loadSync as a promise. */
 function load() {
-  if (loading === null) loading = createYm2413Module().then(bindModule);
-  return loading;
+  return new Promise((resolve) => resolve(loadSync()));
 }
