@@ -9,6 +9,7 @@
 // linkage for every function here. Linking it statically from C also needs
 // the C++ runtime and the maths library (-lstdc++ -lm), which its CMake
 // package and ym2413.pc name. The version is in the file VERSION beside it.
+// Every function does nothing, and returns 0, for a null chip or array.
 #ifndef YM2413_H
 #define YM2413_H
 
@@ -18,7 +19,7 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(_WIN32)
 #pragma GCC visibility push(default)  /* a shared library exports this interface and nothing else */
 #endif
 
@@ -184,7 +185,7 @@ void patch_unpack(const uint8_t voice[8], FmPatch out[2]);
 void patch_pack(const FmPatch patches[2], uint8_t voice[8]);
 void patch_unpack_builtin(uint8_t tone_set, uint8_t voice, FmPatch out[2]);
 
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(_WIN32)
 #pragma GCC visibility pop
 #endif
 #ifdef __cplusplus
