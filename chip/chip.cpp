@@ -62,6 +62,7 @@ Ym2413Chip* chip_create(uint32_t master_clock, uint32_t sample_rate) {
 }
 
 void chip_destroy(Ym2413Chip* chip) {
+    if (chip == nullptr) return;
     if (chip->resampler != nullptr) {
         rate_converter_destroy(chip->resampler);
         chip->resampler = nullptr;
@@ -93,11 +94,14 @@ void chip_reset(Ym2413Chip* chip) {
 }
 
 void chip_set_output_rate(Ym2413Chip* chip, uint32_t sample_rate) {
+    if (chip == nullptr) return;
     chip->sample_rate = sample_rate;
     chip_apply_rates(chip);
 }
 
-void chip_set_variant(Ym2413Chip* chip, uint8_t variant) { chip->variant = variant; }
+void chip_set_variant(Ym2413Chip* chip, uint8_t variant) {
+    if (chip != nullptr) chip->variant = variant;
+}
 
 void chip_refresh_all(Ym2413Chip* chip) {
     if (chip == nullptr) return;

@@ -144,9 +144,12 @@ void mix_stereo(Ym2413Chip* chip) {
     }
 }
 
-void chip_set_channel_pan(Ym2413Chip* chip, uint32_t track, uint8_t bits) { chip->pan_bits[track & 15] = bits; }
+void chip_set_channel_pan(Ym2413Chip* chip, uint32_t track, uint8_t bits) {
+    if (chip != nullptr) chip->pan_bits[track & 15] = bits;
+}
 
 void chip_set_channel_gains(Ym2413Chip* chip, uint32_t track, const float gains[2]) {
+    if (chip == nullptr || gains == nullptr) return;
     for (int side = 0; side < 2; ++side) {
         // A gain that is not a finite number would make the product's conversion undefined.
         chip->pan_gain[track & 15][side] = std::isfinite(gains[side]) ? gains[side] : 0.0f;

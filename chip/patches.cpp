@@ -85,6 +85,7 @@ static uint8_t pack_flags(const FmPatch* patch) {
 }
 
 void patch_unpack(const uint8_t d[8], FmPatch out[2]) {
+    if (d == nullptr || out == nullptr) return;
     unpack_flags(d[0], &out[0]);
     unpack_flags(d[1], &out[1]);
     out[0].key_scale_level = d[2] >> 6;
@@ -106,6 +107,7 @@ void patch_unpack(const uint8_t d[8], FmPatch out[2]) {
 }
 
 void patch_pack(const FmPatch p[2], uint8_t d[8]) {
+    if (p == nullptr || d == nullptr) return;
     d[0] = pack_flags(&p[0]);
     d[1] = pack_flags(&p[1]);
     d[2] = static_cast<uint8_t>(p[0].key_scale_level * 64 + p[0].total_level);
@@ -118,20 +120,23 @@ void patch_pack(const FmPatch p[2], uint8_t d[8]) {
 }
 
 void patch_unpack_builtin(uint8_t tone_set, uint8_t voice, FmPatch out[2]) {
-    patch_unpack(tone_set_voices[tone_set][voice], out);
+    if (voice < 19) patch_unpack(tone_set_voices[tone_set % 3][voice], out);
 }
 
 void chip_set_patch(Ym2413Chip* chip, uint32_t index, const FmPatch* patch) {
+    if (chip == nullptr || patch == nullptr || index >= 38) return;
     chip->patches[index] = *patch;
     chip->schedule.stale = 1;
 }
 
 void chip_load_tone_set(Ym2413Chip* chip, uint8_t tone_set) {
+    if (chip == nullptr) return;
     const uint8_t set = tone_set % 3;
     for (uint32_t i = 0; i < 38; ++i) chip_set_patch(chip, i, &tone_set_patches[set][i]);
 }
 
 void chip_load_patch_dump(Ym2413Chip* chip, const uint8_t dump[19 * 8]) {
+    if (chip == nullptr || dump == nullptr) return;
     for (uint32_t v = 0; v < 19; ++v) patch_unpack(dump + 8 * v, &chip->patches[2 * v]);
     chip->schedule.stale = 1;
 }

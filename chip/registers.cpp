@@ -129,7 +129,7 @@ void chip_switch_rhythm(Ym2413Chip* chip) {
 }
 
 void chip_write_register(Ym2413Chip* chip, uint32_t address, uint8_t d) {
-    if (address >= 0x40) return;
+    if (chip == nullptr || address >= 0x40) return;
     chip->schedule.stale = 1;
     const uint32_t low = address & 15;
     if (address >= 0x10 && low >= 9) address -= 9;
@@ -209,6 +209,7 @@ void chip_write_register(Ym2413Chip* chip, uint32_t address, uint8_t d) {
 }
 
 void chip_write_io(Ym2413Chip* chip, uint32_t port, uint8_t data) {
+    if (chip == nullptr) return;
     if (port & 1) {
         chip_write_register(chip, chip->io_address, data);
     } else {

@@ -117,12 +117,14 @@ static void deliver_stereo(Ym2413Chip* chip, int32_t out[2]) {
 }
 
 int16_t chip_render_mono(Ym2413Chip* chip) {
+    if (chip == nullptr) return 0;
     if (chip->schedule.stale) chip_schedule_plan(chip);
     run_due_steps<chip_step_fast, mix_mono_fast>(chip);
     return deliver_mono(chip);
 }
 
 void chip_render_mono_block(Ym2413Chip* chip, int16_t* out, size_t count) {
+    if (chip == nullptr || out == nullptr) return;
     if (chip->schedule.stale) chip_schedule_plan(chip);
     if (chip->resampler != nullptr) {
         for (size_t k = 0; k < count; ++k) out[k] = chip_render_mono(chip);
@@ -148,6 +150,7 @@ void chip_render_mono_block(Ym2413Chip* chip, int16_t* out, size_t count) {
 }
 
 void chip_render_stereo(Ym2413Chip* chip, int32_t out[2]) {
+    if (chip == nullptr || out == nullptr) return;
     if (chip->schedule.stale) chip_schedule_plan(chip);
     run_due_steps<chip_step_fast, mix_stereo>(chip);
     deliver_stereo(chip, out);

@@ -4,25 +4,46 @@
 // Chips are single-threaded objects; the shared lookup tables are built once,
 // on the first chip_create, and that build is safe against concurrent first
 // creations.
+//
+// The header compiles as C99 and as C++17; the library is C++ inside, with C
+// linkage for every function here. Linking it statically from C also needs
+// the C++ runtime and the maths library (-lstdc++ -lm), which its CMake
+// package and ym2413.pc name. The version is in the file VERSION beside it.
+// Every function does nothing, and returns 0, for a null chip or array.
 #ifndef YM2413_H
 #define YM2413_H
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
-// Refresh bits of FmSlot::dirty.
-constexpr uint32_t DIRTY_WAVE = 1;
-constexpr uint32_t DIRTY_LEVEL = 2;
-constexpr uint32_t DIRTY_KEYRATE = 4;
-constexpr uint32_t DIRTY_ENV = 8;
-constexpr uint32_t DIRTY_ALL = 255;
+#ifdef __cplusplus
+extern "C" {
+#endif
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(default)  /* a shared library exports this interface and nothing else */
+#endif
+
+typedef struct FmPatch FmPatch;
+typedef struct FmSlot FmSlot;
+typedef struct RateConverter RateConverter;
+typedef struct ChipSchedule ChipSchedule;
+typedef struct Ym2413Chip Ym2413Chip;
+
+// Refresh bits of FmSlot::dirty (unsigned, as the field is).
+#define DIRTY_WAVE 1u
+#define DIRTY_LEVEL 2u
+#define DIRTY_KEYRATE 4u
+#define DIRTY_ENV 8u
+#define DIRTY_ALL 255u
 
 // Envelope states.
-constexpr uint8_t ENV_ATTACK = 0;
-constexpr uint8_t ENV_DECAY = 1;
-constexpr uint8_t ENV_SUSTAIN = 2;
-constexpr uint8_t ENV_RELEASE = 3;
-constexpr uint8_t ENV_DAMP = 4;
+enum {
+    ENV_ATTACK = 0,
+    ENV_DECAY = 1,
+    ENV_SUSTAIN = 2,
+    ENV_RELEASE = 3,
+    ENV_DAMP = 4
+};
 
 // Decoded parameters of one operator.
 struct FmPatch {
@@ -66,8 +87,6 @@ struct FmSlot {
     uint32_t env_level;  // 0 loudest, 127 silent
     uint32_t dirty;
 };
-
-struct RateConverter;
 
 // Bookkeeping of the fast render path, derived from the chip's state: which
 // slots can change in a step and which outputs must be computed. Every
@@ -157,9 +176,20 @@ uint32_t chip_flip_mute_mask(Ym2413Chip* chip, uint32_t bits);
 // Loaders mark no slot: chip_refresh_all makes playing slots pick them up.
 void chip_load_tone_set(Ym2413Chip* chip, uint8_t tone_set);  // modulo 3
 void chip_load_patch_dump(Ym2413Chip* chip, const uint8_t dump[19 * 8]);
+// chip_set_patch does nothing for a null chip or patch or an index above 37;
+// the patch_* functions do nothing when a pointer is null, and
+// patch_unpack_builtin nothing for a voice above 18 (its tone set is taken
+// modulo 3).
 void chip_set_patch(Ym2413Chip* chip, uint32_t index, const FmPatch* patch);
 void patch_unpack(const uint8_t voice[8], FmPatch out[2]);
 void patch_pack(const FmPatch patches[2], uint8_t voice[8]);
 void patch_unpack_builtin(uint8_t tone_set, uint8_t voice, FmPatch out[2]);
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
+#endif
+#ifdef __cplusplus
+}
+#endif
 
 #endif
