@@ -79,7 +79,7 @@ static void BM_SweepJob(benchmark::State& state) {
         *static_cast<std::string*>(context) = text;
     };
     ops.open_progress = [](void*) -> void* { return nullptr; };
-    ops.refresh_progress = [](void*, void*, int) {};
+    ops.refresh_progress = [](void*, void*, int, int) {};
     ops.pump_events = [](void*) {};
     ops.close_progress = [](void*, void*) {};
     for (auto _ : state) tone_sweep_run(&ops);

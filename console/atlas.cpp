@@ -45,7 +45,7 @@ int run_atlas_command(int argc, char**) {
         return console_bad_usage(TEXT_CONSOLE_EXPECTED, "atlas");
     }
     if (access(SWEEP_FILE_NAME, F_OK) != 0) {
-        const int status = run_console_sweep();
+        const int status = run_console_sweep(sweep_default_description());
         if (status != 0) {
             return status;
         }

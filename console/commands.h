@@ -3,6 +3,8 @@
 #ifndef VANTOR_CONSOLE_COMMANDS_H
 #define VANTOR_CONSOLE_COMMANDS_H
 
+#include "sweep_description.h"
+
 #include <string>
 #include <vector>
 
@@ -16,8 +18,9 @@ struct ConsoleCommand {
 
 const std::vector<ConsoleCommand>& console_commands();
 
-// The sweep in the current directory; the exit status of the program.
-int run_console_sweep();
+// A sweep, today's by default in the current directory; the exit status of
+// the program.
+int run_console_sweep(const SweepDescription& description);
 
 // Reports bad usage on stderr, the problem followed by the argument it
 // concerns; returns the exit status for it.

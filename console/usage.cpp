@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "texts.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -46,9 +47,9 @@ void show_progress(bool bar, int done, int total, const std::string& text) {
         std::fprintf(stderr, "%s\n", text.c_str());
         return;
     }
-    const int filled = done * BAR_WIDTH / total;
+    const int filled = int(int64_t(done) * BAR_WIDTH / total);
     const std::string drawn = std::string(size_t(filled), '#') + std::string(size_t(BAR_WIDTH - filled), '-');
-    std::fprintf(stderr, "\r[%s] %3d%% %s\033[K", drawn.c_str(), done * 100 / total, text.c_str());
+    std::fprintf(stderr, "\r[%s] %3d%% %s\033[K", drawn.c_str(), int(int64_t(done) * 100 / total), text.c_str());
 }
 
 void clear_progress(bool bar) {

@@ -53,7 +53,7 @@ SweepUiOps quiet_ops(std::string* message) {
         *static_cast<std::string*>(context) = text;
     };
     ops.open_progress = [](void*) -> void* { return nullptr; };
-    ops.refresh_progress = [](void*, void*, int) {};
+    ops.refresh_progress = [](void*, void*, int, int) {};
     ops.pump_events = [](void*) {};
     ops.close_progress = [](void*, void*) {};
     ops.clock_ms = [](void*) { return 0L; };

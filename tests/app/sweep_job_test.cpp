@@ -121,18 +121,21 @@ struct FakeUi {
 
     int steps_rendered() const { return counter_reads / 2; }
 
-    // What every front end does for a stop: flag it and close the view.
-    void request_stop() {
-        g_cancel = 1;
-        if (g_progress_wnd != nullptr) {
-            ++closed;
-            g_progress_wnd = nullptr;
-        }
-    }
+    // What every front end does for a stop.
+    void request_stop();
 };
 
 FakeUi& fake(void* context) {
     return *static_cast<FakeUi*>(context);
+}
+
+void close_view(void* c, void* view) {
+    EXPECT_EQ(view, &fake(c).view);
+    ++fake(c).closed;
+}
+
+void FakeUi::request_stop() {
+    sweep_request_stop(this, close_view);
 }
 
 int chips_created;
@@ -158,7 +161,8 @@ SweepUiOps ops_for(FakeUi& ui) {
         ++fake(c).opened;
         return fake(c).opens_view ? &fake(c).view : nullptr;
     };
-    ops.refresh_progress = [](void* c, void* view, int steps_done) {
+    ops.refresh_progress = [](void* c, void* view, int steps_done, int steps) {
+        EXPECT_EQ(steps, SWEEP_STEPS);
         EXPECT_EQ(view, &fake(c).view);
         fake(c).refreshed_steps.push_back(steps_done);
         fake(c).refreshed_estimates.push_back(g_remaining_seconds);
@@ -170,10 +174,7 @@ SweepUiOps ops_for(FakeUi& ui) {
             ui.at_pump(ui.pumps);
         }
     };
-    ops.close_progress = [](void* c, void* view) {
-        EXPECT_EQ(view, &fake(c).view);
-        ++fake(c).closed;
-    };
+    ops.close_progress = close_view;
     ops.counter_frequency = [](void* c, int64_t* frequency) {
         *frequency = 1000000;
         return fake(c).has_counter;
