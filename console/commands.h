@@ -32,6 +32,10 @@ bool parse_whole_number(const char* text, int max, int* value);
 // from 0 to `max`.
 int console_bad_number(const char* name, int max, const char* text);
 
+// Reads the description of the sweep at `path` (FILE.wav or FILE.json)
+// into `out`: 0, or the exit status after the error is shown.
+int console_read_sweep(const char* path, SweepDescription* out);
+
 // One progress update on stderr: on a terminal (`bar`) a bar with the
 // percentage and the text, redrawn in place; otherwise the text on a line
 // of its own.

@@ -1,6 +1,7 @@
 // What every sub-command shares: bad-usage reports, number arguments and
 // the progress shown on stderr.
 #include "commands.h"
+#include "sweep_json.h"
 #include "texts.h"
 
 #include <cstdint>
@@ -40,6 +41,15 @@ bool parse_whole_number(const char* text, int max, int* value) {
     }
     *value = int(number);
     return true;
+}
+
+int console_read_sweep(const char* path, SweepDescription* out) {
+    const std::string error = sweep_read_description(path, out);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", TEXT_CONSOLE_NAME, error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 void show_progress(bool bar, int done, int total, const std::string& text) {
