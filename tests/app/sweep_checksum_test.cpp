@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "digest.h"
 #include "internal.h"
@@ -71,6 +72,45 @@ TEST(SweepChecksums, TheFileMatchesEveryStepAndTheWholeHash) {
     ASSERT_EQ(file.size(), 27131948u);
     expect_steps_match(file.substr(44), SWEEP_STEPS);
     EXPECT_EQ(sha256_hex(file.data(), file.size()), kSweepSha256);
+}
+
+SweepDescription described(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    SweepDescription d;
+    SweepOptionError error;
+    EXPECT_TRUE(sweep_parse_options(int(argv.size()), argv.data(), &d, &error)) << error.problem;
+    return d;
+}
+
+// Today's sweep described field by field gives today's samples; with the
+// carrier's half-wave added as the slowest field the file passes the
+// in-memory image and is streamed, and its first half is still today's.
+TEST(SweepChecksums, TodaysSweepDescribedGivesEveryStep) {
+    const std::vector<std::string> today = {"--vary", "mod.ML=0-15", "--vary", "mod.TL=0-63",
+                                            "--vary", "FB=0-7",      "--vary", "mod.WS=0-1"};
+    struct Case {
+        std::vector<std::string> extra;
+        size_t bytes;
+    } const cases[] = {
+        {{"-o", "x.wav"}, 27131948},
+        {{"--vary", "car.WS=0-1", "-o", "big.wav"}, 44 + 2 * 27131904},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ScratchDir dir;
+        WorkingDirectory here(dir.path());
+        std::vector<std::string> args = today;
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const SweepDescription d = described(args);
+        std::string message;
+        const SweepUiOps ops = quiet_ops(&message);
+        sweep_run(&ops, d, "");
+        ASSERT_EQ(message, "終了しました : ended");
+        const std::string file = read_file(dir.file(d.file));
+        ASSERT_EQ(file.size(), c.bytes);
+        expect_steps_match(file.substr(44), SWEEP_STEPS);
+    }
 }
 
 // The direct reading of the model, which the fast path is checked against,
