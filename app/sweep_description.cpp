@@ -368,7 +368,7 @@ uint64_t sweep_step_at(const SweepDescription& d, const std::vector<int>& indice
 void sweep_describe_program(const SweepDescription& d, uint64_t j, RegisterWrite out[SWEEP_WRITES_PER_STEP]) {
     FmPatch voice[2];
     patch_unpack(d.voice, voice);
-    ChipNote note = d.note;
+    const ChipNote note = sweep_step_note(d, j);
     int volume = 0;
     int instrument = 0;
     const std::vector<int> indices = sweep_step_indices(d, j);
@@ -381,8 +381,6 @@ void sweep_describe_program(const SweepDescription& d, uint64_t j, RegisterWrite
             volume = value;
         } else if (d.axes[a].field == INST_FIELD) {
             instrument = value;
-        } else {
-            note = note_of_value(value);
         }
     }
     uint8_t bytes[SWEEP_VOICE_BYTES];
@@ -393,6 +391,16 @@ void sweep_describe_program(const SweepDescription& d, uint64_t j, RegisterWrite
     out[8] = {0x10, note_fnum_low(note)};
     out[9] = {0x20, note_block_high(note, true)};
     out[10] = {0x30, static_cast<uint8_t>(instrument << 4 | volume)};
+}
+
+ChipNote sweep_step_note(const SweepDescription& d, uint64_t j) {
+    const std::vector<int> indices = sweep_step_indices(d, j);
+    for (size_t a = 0; a < d.axes.size(); ++a) {
+        if (d.axes[a].field == NOTE_FIELD) {
+            return note_of_value(d.axes[a].values[size_t(indices[a])]);
+        }
+    }
+    return d.note;
 }
 
 std::string sweep_step_label(const SweepDescription& d, uint64_t j) {

@@ -81,6 +81,9 @@ uint64_t sweep_step_at(const SweepDescription& d, const std::vector<int>& indice
 void sweep_describe_program(const SweepDescription& d, uint64_t j,
                             RegisterWrite out[SWEEP_WRITES_PER_STEP]);
 
+// The note step j plays.
+ChipNote sweep_step_note(const SweepDescription& d, uint64_t j);
+
 // The varied fields of step j: "car.WS 1 mod.AR 12".
 std::string sweep_step_label(const SweepDescription& d, uint64_t j);
 

@@ -65,6 +65,10 @@ constexpr char TEXT_ATLAS_CANNOT_READ[] = ": cannot be read";
 constexpr char TEXT_ATLAS_NOT_A_SWEEP[] =
     " is not a YM2413 Vantor sweep file (27,131,948 bytes: 16-bit mono PCM at 49,716 Hz,\n"
     "16,384 steps of 828 samples); it is left as it is and no atlas is written";
+constexpr char TEXT_ATLAS_NOT_DESCRIBED[] =
+    " is not the sweep its description tells of (its size or header differ); it is left as it is\n"
+    "and no atlas is written";
+constexpr char TEXT_ATLAS_FIELDS[] = "an atlas shows sweeps of one to four varied fields; this one varies ";
 constexpr char TEXT_ATLAS_WROTE[] = "wrote";
 
 #endif

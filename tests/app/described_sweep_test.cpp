@@ -1,6 +1,7 @@
 // Described sweeps, run as a user runs them, against register programs
 // written out here; their cues, descriptions and the file-writing rules.
 #include "console_run.h"
+#include "quiet_sweep_ops.h"
 #include "scratch.h"
 #include "sweep_job.h"
 #include "texts.h"
@@ -138,15 +139,7 @@ std::string run_quietly(const std::vector<std::string>& args, int workers) {
     SweepOptionError error;
     EXPECT_TRUE(sweep_parse_options(int(argv.size()), argv.data(), &d, &error)) << error.problem;
     std::string message;
-    SweepUiOps ops = sweep_platform_ops();
-    ops.context = &message;
-    ops.show_message = [](void* context, const char* text, SweepMessage) {
-        *static_cast<std::string*>(context) = text;
-    };
-    ops.open_progress = [](void*) -> void* { return nullptr; };
-    ops.refresh_progress = [](void*, void*, int, int) {};
-    ops.pump_events = [](void*) {};
-    ops.close_progress = [](void*, void*) {};
+    SweepUiOps ops = quiet_sweep_ops(&message);
     ops.workers = workers;
     sweep_run(&ops, d, "");
     return message;

@@ -12,6 +12,7 @@
 
 #include "digest.h"
 #include "internal.h"
+#include "quiet_sweep_ops.h"
 #include "scratch.h"
 #include "sweep_job.h"
 #include "wav.h"
@@ -46,26 +47,11 @@ void expect_steps_match(const std::string& samples, int steps) {
     }
 }
 
-// A run with nobody watching: the clock never ticks.
-SweepUiOps quiet_ops(std::string* message) {
-    SweepUiOps ops = sweep_platform_ops();
-    ops.context = message;
-    ops.show_message = [](void* context, const char* text, SweepMessage) {
-        *static_cast<std::string*>(context) = text;
-    };
-    ops.open_progress = [](void*) -> void* { return nullptr; };
-    ops.refresh_progress = [](void*, void*, int, int) {};
-    ops.pump_events = [](void*) {};
-    ops.close_progress = [](void*, void*) {};
-    ops.clock_ms = [](void*) { return 0L; };
-    return ops;
-}
-
 TEST(SweepChecksums, TheFileMatchesEveryStepAndTheWholeHash) {
     ScratchDir dir;
     WorkingDirectory here(dir.path());
     std::string message;
-    const SweepUiOps ops = quiet_ops(&message);
+    const SweepUiOps ops = quiet_sweep_ops(&message);
     tone_sweep_run(&ops);
     ASSERT_EQ(message, "終了しました : ended");
     const std::string file = read_file(dir.file("ym2413_tone.wav"));
@@ -104,7 +90,7 @@ TEST(SweepChecksums, TodaysSweepDescribedGivesEveryStep) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const SweepDescription d = described(args);
         std::string message;
-        const SweepUiOps ops = quiet_ops(&message);
+        const SweepUiOps ops = quiet_sweep_ops(&message);
         sweep_run(&ops, d, "");
         ASSERT_EQ(message, "終了しました : ended");
         const std::string file = read_file(dir.file(d.file));
