@@ -86,7 +86,8 @@ static void BM_SweepJob(benchmark::State& state) {
 BENCHMARK(BM_SweepJob)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Described sweeps of today's size (16,384 steps of 828 samples), written
-// to a scratch directory: a held one, and an `each` one on one and on two
+// to a scratch directory: held ones (today's fields through the general
+// job, and the carrier's attack), and an `each` one on one and on two
 // workers.
 static void BM_DescribedSweep(benchmark::State& state, std::vector<std::string> args, int workers) {
     char dir[] = "/tmp/vantor-bench-XXXXXX";
@@ -113,7 +114,10 @@ static void BM_DescribedSweep(benchmark::State& state, std::vector<std::string> 
         static_cast<double>(state.iterations()) * SWEEP_SAMPLES * 1e-9,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK_CAPTURE(BM_DescribedSweep, held,
+BENCHMARK_CAPTURE(BM_DescribedSweep, held_todays_fields,
+                  {"--vary", "mod.ML=0-15", "--vary", "mod.TL=0-63", "--vary", "FB=0-7", "--vary", "mod.WS=0-1"}, 1)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_DescribedSweep, held_carrier_attack,
                   {"--vary", "car.AR=0-15", "--vary", "mod.ML=0-15", "--vary", "mod.TL=0-63"}, 1)
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_DescribedSweep, each_one_worker,
