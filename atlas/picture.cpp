@@ -98,10 +98,14 @@ void draw_cells(Canvas& canvas, const StepSpectra& spectra, CellOf cell_of) {
     }
 }
 
-// Labels in the font's capitals.
+// A user's text as a label: in the font's capitals, a blank for any
+// character the font lacks.
 std::string upper(std::string text) {
     for (char& c : text) {
         c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (glyph_rows(c) == nullptr) {
+            c = ' ';
+        }
     }
     return text;
 }
