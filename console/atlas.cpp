@@ -44,7 +44,7 @@ private:
 int run_atlas_command(int argc, char** argv) {
     const bool described = argc == 3 && std::strcmp(argv[1], "--sweep") == 0;
     if (argc != 1 && !described) {
-        return console_bad_usage(TEXT_CONSOLE_EXPECTED, "atlas [--sweep FILE]");
+        return console_bad_usage(TEXT_CONSOLE_EXPECTED, "atlas");
     }
     SweepDescription sweep;
     if (described) {
