@@ -274,6 +274,42 @@ TEST_F(ToneSweepRun, AStopWritesNoFileAndTheNextRunStartsAfresh) {
     EXPECT_EQ(read_file(SWEEP_FILE_NAME), "earlier file");
 }
 
+// An `each` sweep stops as the held one does: its worker stops at the next
+// step, the view is closed once, nothing is written. Every clock reading
+// here is a second on, so that the first look at the user comes at once.
+TEST_F(ToneSweepRun, AnEachSweepStopsItsWorkersAtTheNextStep) {
+    char vary[] = "--vary";
+    char ar[] = "mod.AR=0-15";
+    char tl[] = "mod.TL=0-63";
+    char ml[] = "mod.ML=0-15";
+    char key[] = "--key";
+    char each[] = "each";
+    char* argv[] = {vary, ar, vary, tl, vary, ml, key, each};
+    SweepDescription d;
+    SweepOptionError error;
+    ASSERT_TRUE(sweep_parse_options(8, argv, &d, &error));
+    FakeUi ui;
+    ui.at_pump = [&ui](int pump) {
+        if (pump == 1) {
+            ui.request_stop();
+        }
+    };
+    SweepUiOps ops = ops_for(ui);
+    ops.clock_ms = [](void* c) { return fake(c).clock_now += 1000; };
+    ops.workers = 1;
+    sweep_run(&ops, d, "");
+
+    EXPECT_EQ(ui.messages, (Messages{{TEXT_STOPPED, SweepMessage::Stopped}}));
+    EXPECT_EQ(ui.pumps, 1);
+    EXPECT_EQ(ui.opened, 1);
+    expect_idle(ui);
+    // The stop comes about 10 ms into the first batch of 2,533 steps (4 MiB),
+    // which takes the worker about 100 ms.
+    EXPECT_GT(chips_created, 0);
+    EXPECT_LT(chips_created, 2000);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
 TEST_F(ToneSweepRun, ASecondStartDuringARunChangesNothing) {
     FakeUi ui;
     const SweepUiOps ops = ops_for(ui);
