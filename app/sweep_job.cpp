@@ -273,22 +273,28 @@ Outcome render_held(const SweepUiOps* ui, const SweepDescription& d, RunUi& run,
 }
 
 // Every step on a new chip, so the steps are independent: rendered by
-// several workers into a batch, which is written in step order.
+// several workers into a batch, which is written in step order while the
+// workers render the next batch into the other buffer.
 Outcome render_each(const SweepUiOps* ui, const SweepDescription& d, RunUi& run, SweepOutput& out) {
     const uint64_t steps = sweep_step_count(d);
     const unsigned workers = ui->workers > 0 ? unsigned(ui->workers)
                                              : std::max(1u, std::thread::hardware_concurrency());
     const uint64_t batch_steps = std::max<uint64_t>(workers, BATCH_BYTES / step_bytes(d));
-    uint8_t* batch = static_cast<uint8_t*>(tracked_global_alloc(uint32_t(batch_steps * step_bytes(d))));
-    if (batch == nullptr) {
+    uint8_t* const buffers[2] = {
+        static_cast<uint8_t*>(tracked_global_alloc(uint32_t(batch_steps * step_bytes(d)))),
+        static_cast<uint8_t*>(tracked_global_alloc(uint32_t(batch_steps * step_bytes(d))))};
+    if (buffers[0] == nullptr || buffers[1] == nullptr) {
         return NO_MEMORY;
     }
     run.start();
     const int64_t run_start = ui->counter(ui->context);
     std::atomic<uint64_t> rendered{0};
     std::atomic<bool> stop{false};
+    const uint8_t* written_next = nullptr;  // the batch rendered last, not yet written
+    uint64_t written_bytes = 0;
     for (uint64_t first = 0; first < steps; first += batch_steps) {
         const uint64_t end = std::min(steps, first + batch_steps);
+        uint8_t* const batch = buffers[first / batch_steps % 2];
         std::atomic<uint64_t> next{first};
         std::atomic<bool> no_chip{false};
         std::mutex mutex;
@@ -309,6 +315,10 @@ Outcome render_each(const SweepUiOps* ui, const SweepDescription& d, RunUi& run,
         for (unsigned w = 0; w < workers; ++w) {
             threads.emplace_back(work);
         }
+        const bool wrote = written_next == nullptr || out.write(written_next, written_bytes);
+        if (!wrote) {
+            stop = true;
+        }
         std::unique_lock<std::mutex> lock(mutex);
         while (running > 0) {
             finished.wait_for(lock, WORKER_WAIT);
@@ -325,15 +335,20 @@ Outcome render_each(const SweepUiOps* ui, const SweepDescription& d, RunUi& run,
         for (std::thread& thread : threads) {
             thread.join();
         }
+        if (!wrote) {
+            return CANNOT_WRITE;
+        }
         if (stop) {
             return STOPPED;
         }
         if (no_chip) {
             return NO_MEMORY;
         }
-        if (!out.write(batch, (end - first) * step_bytes(d))) {
-            return CANNOT_WRITE;
-        }
+        written_next = batch;
+        written_bytes = (end - first) * step_bytes(d);
+    }
+    if (!out.write(written_next, written_bytes)) {
+        return CANNOT_WRITE;
     }
     return {};
 }

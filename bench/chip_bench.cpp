@@ -11,7 +11,7 @@
 
 #include "busy_program.h"
 #include "internal.h"
-#include "quiet_sweep_ops.h"
+#include "sweep_support.h"
 #include "sweep_job.h"
 #include "texts.h"
 #include "ym2413.h"
@@ -95,14 +95,7 @@ static void BM_DescribedSweep(benchmark::State& state, std::vector<std::string> 
         state.SkipWithError("no scratch directory");
         return;
     }
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    SweepDescription d;
-    SweepOptionError error;
-    if (!sweep_parse_options(int(argv.size()), argv.data(), &d, &error)) {
-        state.SkipWithError(error.problem.c_str());
-        return;
-    }
+    const SweepDescription d = sweep_from_options(args);
     std::string message;
     SweepUiOps ops = quiet_sweep_ops(&message);
     ops.workers = workers;

@@ -1,7 +1,7 @@
 // Described sweeps, run as a user runs them, against register programs
 // written out here; their cues, descriptions and the file-writing rules.
 #include "console_run.h"
-#include "quiet_sweep_ops.h"
+#include "sweep_support.h"
 #include "scratch.h"
 #include "sweep_job.h"
 #include "texts.h"
@@ -130,14 +130,7 @@ TEST(DescribedSweep, EachKindOfSweepWritesItsRegisterProgram) {
 
 // A quiet run of a described sweep in the current directory.
 std::string run_quietly(const std::vector<std::string>& args, int workers) {
-    std::vector<std::string> kept = args;
-    std::vector<char*> argv;
-    for (std::string& arg : kept) {
-        argv.push_back(&arg[0]);
-    }
-    SweepDescription d;
-    SweepOptionError error;
-    EXPECT_TRUE(sweep_parse_options(int(argv.size()), argv.data(), &d, &error)) << error.problem;
+    const SweepDescription d = sweep_from_options(args);
     std::string message;
     SweepUiOps ops = quiet_sweep_ops(&message);
     ops.workers = workers;
@@ -145,20 +138,31 @@ std::string run_quietly(const std::vector<std::string>& args, int workers) {
     return message;
 }
 
+// 2,304 steps of 2,000 samples: three batches of 1,048 steps, each step its
+// own program on its own chip, in step order.
 TEST(DescribedSweep, AnEachSweepIsTheSameOnOneThreadAndOnSeveral) {
     ScratchDir dir;
     WorkingDirectory inside(dir.path());
-    const std::vector<std::string> args = {"--vary", "mod.AR=0-15", "--vary", "mod.DR=0-15/5", "--vary",
-                                           "car.SL=0,9", "--key", "each", "--samples", "300", "--hold", "120"};
+    const std::vector<std::string> args = {"--vary", "mod.AR=0-15", "--vary", "mod.DR=0-15", "--vary",
+                                           "car.SL=0-8", "--key", "each", "--samples", "2000", "--hold", "700"};
     std::vector<std::string> files;
     for (const int workers : {1, 3, 8}) {
         SCOPED_TRACE(workers);
         ASSERT_EQ(run_quietly(args, workers), TEXT_ENDED);
         files.push_back(read_file("ym2413_sweep.wav"));
     }
-    ASSERT_EQ(files[0].size(), 44u + 128 * 600);
+    ASSERT_EQ(files[0].size(), 44u + 2304 * 4000);
     EXPECT_TRUE(files[1] == files[0]);
     EXPECT_TRUE(files[2] == files[0]);
+
+    const SweepDescription d = sweep_from_options(args);
+    for (const uint64_t j : {0u, 1047u, 1048u, 2095u, 2096u, 2303u}) {
+        SCOPED_TRACE(j);
+        RegisterWrite writes[SWEEP_WRITES_PER_STEP];
+        sweep_describe_program(d, j, writes);
+        const Program step(writes, writes + SWEEP_WRITES_PER_STEP);
+        EXPECT_TRUE(files[0].compare(44 + j * 4000, 4000, render_each({step}, 2000, 700, writes[9].data & ~0x10)) == 0);
+    }
 }
 
 TEST(DescribedSweep, CuePointsCarryTheStepLabels) {

@@ -12,7 +12,7 @@
 
 #include "digest.h"
 #include "internal.h"
-#include "quiet_sweep_ops.h"
+#include "sweep_support.h"
 #include "scratch.h"
 #include "sweep_job.h"
 #include "wav.h"
@@ -60,15 +60,6 @@ TEST(SweepChecksums, TheFileMatchesEveryStepAndTheWholeHash) {
     EXPECT_EQ(sha256_hex(file.data(), file.size()), kSweepSha256);
 }
 
-SweepDescription described(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    SweepDescription d;
-    SweepOptionError error;
-    EXPECT_TRUE(sweep_parse_options(int(argv.size()), argv.data(), &d, &error)) << error.problem;
-    return d;
-}
-
 // Today's sweep described field by field gives today's samples; with the
 // carrier's half-wave added as the slowest field the file passes the
 // in-memory image and is streamed, and its first half is still today's.
@@ -88,7 +79,7 @@ TEST(SweepChecksums, TodaysSweepDescribedGivesEveryStep) {
         WorkingDirectory here(dir.path());
         std::vector<std::string> args = today;
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        const SweepDescription d = described(args);
+        const SweepDescription d = sweep_from_options(args);
         std::string message;
         const SweepUiOps ops = quiet_sweep_ops(&message);
         sweep_run(&ops, d, "");

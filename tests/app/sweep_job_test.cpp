@@ -1,5 +1,6 @@
 #include "scratch.h"
 #include "sweep_job.h"
+#include "sweep_support.h"
 #include "texts.h"
 #include "wav.h"
 #include "ym2413.h"
@@ -278,16 +279,8 @@ TEST_F(ToneSweepRun, AStopWritesNoFileAndTheNextRunStartsAfresh) {
 // step, the view is closed once, nothing is written. Every clock reading
 // here is a second on, so that the first look at the user comes at once.
 TEST_F(ToneSweepRun, AnEachSweepStopsItsWorkersAtTheNextStep) {
-    char vary[] = "--vary";
-    char ar[] = "mod.AR=0-15";
-    char tl[] = "mod.TL=0-63";
-    char ml[] = "mod.ML=0-15";
-    char key[] = "--key";
-    char each[] = "each";
-    char* argv[] = {vary, ar, vary, tl, vary, ml, key, each};
-    SweepDescription d;
-    SweepOptionError error;
-    ASSERT_TRUE(sweep_parse_options(8, argv, &d, &error));
+    const SweepDescription d = sweep_from_options(
+        {"--vary", "mod.AR=0-15", "--vary", "mod.TL=0-63", "--vary", "mod.ML=0-15", "--key", "each"});
     FakeUi ui;
     ui.at_pump = [&ui](int pump) {
         if (pump == 1) {

@@ -5,6 +5,7 @@
 #include "layout.h"
 #include "notes.h"
 #include "sweep_description.h"
+#include "sweep_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,7 @@ double note_hz(const char* name) {
 }
 
 TEST(SweepSpectrum, EachStepAtItsOwnNotesHarmonics) {
-    char vary[] = "--vary";
-    char notes[] = "note=A4,E5";
-    char samples_option[] = "--samples";
-    char samples_count[] = "1000";
-    char* argv[] = {vary, notes, samples_option, samples_count};
-    SweepDescription d;
-    SweepOptionError error;
-    ASSERT_TRUE(sweep_parse_options(4, argv, &d, &error));
-
+    const SweepDescription d = sweep_from_options({"--vary", "note=A4,E5", "--samples", "1000"});
     // Step 0: the note at -10 dB and three times it at -30 dB; step 1 (E5):
     // one and a half times its note at -20 dB.
     struct Partial {
@@ -74,15 +67,8 @@ TEST(SweepSpectrum, EachStepAtItsOwnNotesHarmonics) {
 // Four fields of 3, 5, 2 and 3 values: every cell inside the picture, none
 // overlapping, the fastest field across and the next down.
 TEST(SweepGrid, CellsTileThePictureFieldByField) {
-    char vary[] = "--vary";
-    char f0[] = "vol=0-2";
-    char f1[] = "mod.AR=0-4";
-    char f2[] = "car.WS=0-1";
-    char f3[] = "note=C3,C4,C5";
-    char* argv[] = {vary, f0, vary, f1, vary, f2, vary, f3};
-    SweepDescription d;
-    SweepOptionError error;
-    ASSERT_TRUE(sweep_parse_options(8, argv, &d, &error));
+    const SweepDescription d = sweep_from_options(
+        {"--vary", "vol=0-2", "--vary", "mod.AR=0-4", "--vary", "car.WS=0-1", "--vary", "note=C3,C4,C5"});
     const SweepGrid grid = sweep_grid(d);
     std::vector<int> owner(size_t(grid.width) * size_t(grid.height), -1);
     for (int j = 0; j < 90; ++j) {
