@@ -36,7 +36,7 @@ bool phrase_wav(const Phrase& phrase, std::vector<uint8_t>* file) {
         return false;
     }
     file->assign(WAV_HEADER_BYTES + 2 * samples.size(), 0);
-    wav_header_store(file->data(), uint32_t(2 * samples.size()));
+    wav_header(file->data(), uint32_t(2 * samples.size()), 0);
     uint8_t* cursor = file->data() + WAV_HEADER_BYTES;
     for (const int16_t sample : samples) {
         cursor[0] = static_cast<uint8_t>(uint16_t(sample));

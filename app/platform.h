@@ -17,8 +17,10 @@ void* platform_block_alloc(uint32_t bytes);
 void platform_block_free(void* block);
 
 // A new file written under a temporary name in the target's directory and
-// renamed over the target by commit(). Until then the target is untouched;
-// a file that is not committed is removed when the object goes.
+// renamed over the target by commit(), with the target's permission bits
+// where it exists. A target with no write bit is refused. Until then the
+// target is untouched; a file that is not committed is removed when the
+// object goes.
 class ReplacingFile {
 public:
     ReplacingFile() = default;

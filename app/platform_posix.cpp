@@ -52,6 +52,19 @@ ReplacingFile::~ReplacingFile() {
 
 bool ReplacingFile::create(const std::string& target) {
     target_ = target;
+    // A plain create would give the new file this mode.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_t mode = 0666 & ~mask;
+    // A target that nobody may write is not replaced, whoever runs this; a
+    // replaced one keeps its permission bits.
+    struct stat existing = {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        if ((existing.st_mode & 0222) == 0) {
+            return false;
+        }
+        mode = existing.st_mode & 0777;
+    }
     std::vector<char> name(target.begin(), target.end());
     const char suffix[] = ".XXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
@@ -61,10 +74,8 @@ bool ReplacingFile::create(const std::string& target) {
     }
     handle_ = fd;
     temporary_ = name.data();
-    // mkstemp makes the file private; give it the mode a plain create would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return ::fchmod(fd, 0666 & ~mask) == 0;
+    // mkstemp makes the file private.
+    return ::fchmod(fd, mode) == 0;
 }
 
 bool ReplacingFile::write(const void* data, uint32_t size) {

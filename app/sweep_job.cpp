@@ -5,7 +5,16 @@
 #include "wav.h"
 #include "ym2413.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 const char SWEEP_FILE_NAME[] = "ym2413_tone.wav";
 
@@ -22,26 +31,364 @@ namespace {
 
 // A UI tick comes when the clock has moved on by more than this.
 constexpr long UI_TICK_MS = 100;
+// The largest RIFF size field, the file's length - 8.
+constexpr uint64_t WAV_MAX_RIFF_BYTES = 0xFFFFFFFF;
+// A streamed file goes to disk in pieces of this size.
+constexpr uint32_t STREAM_BUFFER_BYTES = 1 << 20;
+// An `each` sweep is rendered in batches of about this size, written
+// between batches.
+constexpr uint64_t BATCH_BYTES = 4 << 20;
+// Register 0x20's key bit.
+constexpr uint8_t KEY_ON_BIT = 0x10;
+// Samples rendered at a time.
+constexpr uint32_t PIECE_SAMPLES = 4096;
+// How often the run looks at the user while workers render.
+constexpr auto WORKER_WAIT = std::chrono::milliseconds(10);
+
+struct Outcome {
+    std::string text;
+    SweepMessage kind;
+};
+
+const Outcome STOPPED = {TEXT_STOPPED, SweepMessage::Stopped};
+const Outcome NO_MEMORY = {TEXT_NO_MEMORY, SweepMessage::Error};
+const Outcome CANNOT_CREATE = {TEXT_CANNOT_CREATE, SweepMessage::Error};
+const Outcome CANNOT_WRITE = {TEXT_CANNOT_WRITE, SweepMessage::Error};
+
+struct ChipDeleter {
+    void operator()(Ym2413Chip* chip) const { chip_destroy(chip); }
+};
+using ChipPointer = std::unique_ptr<Ym2413Chip, ChipDeleter>;
+
+uint64_t step_bytes(const SweepDescription& d) {
+    return uint64_t(d.samples_per_step) * 2;
+}
+
+uint64_t data_bytes(const SweepDescription& d) {
+    return sweep_step_count(d) * step_bytes(d);
+}
+
+WavLabel label_of(const SweepDescription& d) {
+    return [&d](uint64_t j) { return sweep_step_label(d, j); };
+}
+
+uint64_t tail_bytes(const SweepDescription& d) {
+    return d.cues ? wav_cue_bytes(sweep_step_count(d), label_of(d)) : 0;
+}
+
+// Makes the writes of step j; returns its register 0x20 byte.
+uint8_t write_program(Ym2413Chip* chip, const SweepDescription& d, uint64_t j) {
+    RegisterWrite program[SWEEP_WRITES_PER_STEP];
+    sweep_describe_program(d, j, program);
+    for (const RegisterWrite& write : program) {
+        chip_write_register(chip, write.address, write.data);
+    }
+    return program[SWEEP_WRITES_PER_STEP - 2].data;
+}
+
+// Renders count samples as the file stores them, little-endian.
+void render_scaled(Ym2413Chip* chip, uint32_t count, uint8_t* out) {
+    int16_t rendered[PIECE_SAMPLES];
+    while (count > 0) {
+        const uint32_t piece = std::min(count, PIECE_SAMPLES);
+        chip_render_mono_block(chip, rendered, piece);
+        for (uint32_t i = 0; i < piece; ++i) {
+            const uint16_t sample = static_cast<uint16_t>(sweep_scale_sample(rendered[i]));
+            out[0] = static_cast<uint8_t>(sample);
+            out[1] = static_cast<uint8_t>(sample >> 8);
+            out += 2;
+        }
+        count -= piece;
+    }
+}
+
+// Step j of an `each` sweep on a chip of its own; false when there is no chip.
+bool render_each_step(Ym2413Chip* (*create_chip)(uint32_t, uint32_t), const SweepDescription& d,
+                      uint64_t j, uint8_t* out) {
+    const ChipPointer chip(create_chip(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE));
+    if (chip == nullptr) {
+        return false;
+    }
+    chip_reset(chip.get());
+    const uint8_t block_high = write_program(chip.get(), d, j);
+    render_scaled(chip.get(), d.hold, out);
+    chip_write_register(chip.get(), 0x20, static_cast<uint8_t>(block_high & ~KEY_ON_BIT));
+    render_scaled(chip.get(), d.samples_per_step - d.hold, out + 2 * size_t(d.hold));
+    return true;
+}
+
+// Where the file's bytes go: WavImage when the whole file fits in it,
+// written at the end; else a buffer that goes to the temporary file
+// whenever it fills, so that no sweep is held whole in memory.
+class SweepOutput {
+public:
+    // Stores the header; a streamed file is created at once. Returns false
+    // with the outcome to report.
+    bool open(const SweepDescription& d, Outcome* failure) {
+        const uint64_t data = data_bytes(d);
+        const uint64_t tail = tail_bytes(d);
+        if (data + tail > WAV_DATA_BYTES) {
+            buffer_ = static_cast<uint8_t*>(tracked_global_alloc(STREAM_BUFFER_BYTES));
+            capacity_ = STREAM_BUFFER_BYTES;
+            if (buffer_ == nullptr) {
+                *failure = NO_MEMORY;
+                return false;
+            }
+            if (!file_.create(d.file)) {
+                *failure = CANNOT_CREATE;
+                return false;
+            }
+            created_ = true;
+        } else {
+            buffer_ = WavImage;
+            capacity_ = WAV_IMAGE_BYTES;
+        }
+        wav_header(buffer_, uint32_t(data), uint32_t(tail));
+        used_ = WAV_HEADER_BYTES;
+        return true;
+    }
+
+    bool write(const uint8_t* bytes, uint64_t size) {
+        while (size > 0) {
+            if (used_ == capacity_ && !flush()) {
+                return false;
+            }
+            const uint64_t piece = std::min<uint64_t>(size, capacity_ - used_);
+            std::memcpy(buffer_ + used_, bytes, piece);
+            used_ += uint32_t(piece);
+            bytes += piece;
+            size -= piece;
+        }
+        return true;
+    }
+
+    // The cue chunks, the description beside the file, and both put in
+    // place; an existing file is replaced only now.
+    Outcome finish(const SweepDescription& d, const std::string& description) {
+        ReplacingFile beside;
+        if ((!created_ && !file_.create(d.file)) ||
+            (!description.empty() && !beside.create(sweep_description_path(d.file)))) {
+            return CANNOT_CREATE;
+        }
+        created_ = true;
+        const auto put = [this](const uint8_t* bytes, uint32_t size) { return write(bytes, size); };
+        if ((d.cues && !wav_write_cues(sweep_step_count(d), d.samples_per_step, label_of(d), put)) ||
+            !flush() || !file_.close() ||
+            (!description.empty() &&
+             (!beside.write(description.data(), uint32_t(description.size())) || !beside.close()))) {
+            return CANNOT_WRITE;
+        }
+        if (!file_.commit() || (!description.empty() && !beside.commit())) {
+            return CANNOT_CREATE;
+        }
+        return {TEXT_ENDED, SweepMessage::Ended};
+    }
+
+private:
+    // The in-memory file is created only at the end, and flushed then.
+    bool flush() {
+        if (!created_) {
+            return used_ < capacity_;
+        }
+        const bool written = file_.write(buffer_, used_);
+        used_ = 0;
+        return written;
+    }
+
+    ReplacingFile file_;
+    bool created_ = false;
+    uint8_t* buffer_ = nullptr;
+    uint32_t capacity_ = 0;
+    uint32_t used_ = 0;
+};
+
+// The run's user interface between its start and its end.
+class RunUi {
+public:
+    RunUi(const SweepUiOps* ui, int64_t frequency, int steps)
+        : ui_(ui), frequency_(frequency), steps_(steps) {}
+
+    void start() {
+        last_tick_ = ui_->clock_ms(ui_->context);
+        g_progress_wnd = ui_->open_progress(ui_->context);
+        g_cancel = 0;
+        g_busy = 1;
+    }
+
+    double microseconds(int64_t counts) const { return double(counts * 1000000 / frequency_); }
+
+    // When the clock has moved on: false when the run is to stop, else the
+    // estimate after step j, the view redrawn and the user heard.
+    bool tick(int j, double step_microseconds) {
+        if (ui_->clock_ms(ui_->context) > last_tick_ + UI_TICK_MS) {
+            if (g_cancel) {
+                // Whoever asked for the stop has closed the progress view.
+                return false;
+            }
+            g_remaining_seconds = sweep_estimate_seconds(j, step_microseconds, steps_);
+            if (g_progress_wnd != nullptr) {
+                ui_->refresh_progress(ui_->context, g_progress_wnd, j + 1, steps_);
+            }
+            ui_->pump_events(ui_->context);
+            last_tick_ = ui_->clock_ms(ui_->context);
+        }
+        return true;
+    }
+
+private:
+    const SweepUiOps* ui_;
+    int64_t frequency_;
+    int steps_;
+    long last_tick_ = 0;
+};
+
+// One chip for the whole run, the note keyed on once: each step's writes
+// change the sound under it.
+Outcome render_held(const SweepUiOps* ui, const SweepDescription& d, RunUi& run, SweepOutput& out) {
+    const ChipPointer chip(ui->create_chip(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE));
+    if (chip == nullptr) {
+        return NO_MEMORY;
+    }
+    chip_reset(chip.get());
+    run.start();
+    const int steps = int(sweep_step_count(d));
+    uint8_t piece[2 * PIECE_SAMPLES];
+    for (int j = 0; j < steps; ++j) {
+        const int64_t start = ui->counter(ui->context);
+        write_program(chip.get(), d, uint64_t(j));
+        for (uint32_t left = d.samples_per_step; left > 0;) {
+            const uint32_t count = std::min(left, PIECE_SAMPLES);
+            render_scaled(chip.get(), count, piece);
+            if (!out.write(piece, 2 * count)) {
+                return CANNOT_WRITE;
+            }
+            left -= count;
+        }
+        const int64_t end = ui->counter(ui->context);
+        if (!run.tick(j, run.microseconds(end - start))) {
+            return STOPPED;
+        }
+    }
+    return {};
+}
+
+// Every step on a new chip, so the steps are independent: rendered by
+// several workers into a batch, which is written in step order while the
+// workers render the next batch into the other buffer.
+Outcome render_each(const SweepUiOps* ui, const SweepDescription& d, RunUi& run, SweepOutput& out) {
+    const uint64_t steps = sweep_step_count(d);
+    const unsigned workers = ui->workers > 0 ? unsigned(ui->workers)
+                                             : std::max(1u, std::thread::hardware_concurrency());
+    const uint64_t batch_steps = std::max<uint64_t>(workers, BATCH_BYTES / step_bytes(d));
+    uint8_t* const buffers[2] = {
+        static_cast<uint8_t*>(tracked_global_alloc(uint32_t(batch_steps * step_bytes(d)))),
+        static_cast<uint8_t*>(tracked_global_alloc(uint32_t(batch_steps * step_bytes(d))))};
+    if (buffers[0] == nullptr || buffers[1] == nullptr) {
+        return NO_MEMORY;
+    }
+    run.start();
+    const int64_t run_start = ui->counter(ui->context);
+    std::atomic<uint64_t> rendered{0};
+    std::atomic<bool> stop{false};
+    const uint8_t* written_next = nullptr;  // the batch rendered last, not yet written
+    uint64_t written_bytes = 0;
+    for (uint64_t first = 0; first < steps; first += batch_steps) {
+        const uint64_t end = std::min(steps, first + batch_steps);
+        uint8_t* const batch = buffers[first / batch_steps % 2];
+        std::atomic<uint64_t> next{first};
+        std::atomic<bool> no_chip{false};
+        std::mutex mutex;
+        std::condition_variable finished;
+        unsigned running = workers;
+        const auto work = [&] {
+            for (uint64_t j = next++; j < end && !stop && !no_chip; j = next++) {
+                if (!render_each_step(ui->create_chip, d, j, batch + (j - first) * step_bytes(d))) {
+                    no_chip = true;
+                }
+                ++rendered;
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            --running;
+            finished.notify_one();
+        };
+        std::vector<std::thread> threads;
+        for (unsigned w = 0; w < workers; ++w) {
+            threads.emplace_back(work);
+        }
+        const bool wrote = written_next == nullptr || out.write(written_next, written_bytes);
+        if (!wrote) {
+            stop = true;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        while (running > 0) {
+            finished.wait_for(lock, WORKER_WAIT);
+            const uint64_t done = std::max<uint64_t>(rendered, 1);
+            lock.unlock();
+            const double step_microseconds =
+                run.microseconds(ui->counter(ui->context) - run_start) / double(done);
+            if (!stop && !run.tick(int(done - 1), step_microseconds)) {
+                stop = true;
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        if (!wrote) {
+            return CANNOT_WRITE;
+        }
+        if (stop) {
+            return STOPPED;
+        }
+        if (no_chip) {
+            return NO_MEMORY;
+        }
+        written_next = batch;
+        written_bytes = (end - first) * step_bytes(d);
+    }
+    if (!out.write(written_next, written_bytes)) {
+        return CANNOT_WRITE;
+    }
+    return {};
+}
+
+// Everything between the checks and the end; resources go when it returns.
+Outcome render_and_write(const SweepUiOps* ui, const SweepDescription& d, const std::string& description,
+                         int64_t frequency) {
+    SweepOutput out;
+    Outcome failure;
+    if (!out.open(d, &failure)) {
+        return failure;
+    }
+    RunUi run(ui, frequency, int(sweep_step_count(d)));
+    const Outcome rendered = d.key == SweepKey::Held ? render_held(ui, d, run, out) : render_each(ui, d, run, out);
+    if (!rendered.text.empty()) {
+        return rendered;
+    }
+    return out.finish(d, description);
+}
+
+// The one end of every run that has begun: the view closed if it is still
+// open, the memory blocks freed, the outcome shown, the run no longer busy.
+void end_run(const SweepUiOps* ui, const Outcome& outcome) {
+    if (g_progress_wnd != nullptr) {
+        ui->close_progress(ui->context, g_progress_wnd);
+        g_progress_wnd = nullptr;
+    }
+    tracked_global_alloc(0);
+    ui->show_message(ui->context, outcome.text.c_str(), outcome.kind);
+    g_busy = 0;
+}
+
+std::string too_large_text(uint64_t bytes) {
+    return std::string(TEXT_SWEEP_TOO_LARGE_BEFORE) + std::to_string(bytes) + TEXT_SWEEP_TOO_LARGE_AFTER;
+}
 
 }  // namespace
 
 void sweep_step_program(int j, RegisterWrite out[SWEEP_WRITES_PER_STEP]) {
-    const RegisterWrite program[SWEEP_WRITES_PER_STEP] = {
-        {0x00, static_cast<uint8_t>(0x20 + (j & 15))},  // sustained, multiple
-        {0x01, 0x21},
-        {0x02, static_cast<uint8_t>((j >> 4) & 63)},   // total level
-        {0x03, static_cast<uint8_t>((j >> 10) & 31)},  // half-wave, feedback
-        {0x04, 0xF0},
-        {0x05, 0xF0},
-        {0x06, 0x00},
-        {0x07, 0x0F},
-        {0x10, 0x15},  // F-number 277, block 4, key on
-        {0x20, 0x19},
-        {0x30, 0x00},  // user voice, full volume
-    };
-    for (int i = 0; i < SWEEP_WRITES_PER_STEP; ++i) {
-        out[i] = program[i];
-    }
+    sweep_describe_program(sweep_default_description(), uint64_t(j), out);
 }
 
 int16_t sweep_scale_sample(int16_t chip_sample) {
@@ -55,8 +402,8 @@ int16_t sweep_scale_sample(int16_t chip_sample) {
     return static_cast<int16_t>(scaled);
 }
 
-double sweep_estimate_seconds(int j, double step_microseconds) {
-    return (double(SWEEP_STEPS - j) * step_microseconds + 999999.0) / 1000000.0;
+double sweep_estimate_seconds(int j, double step_microseconds, int steps) {
+    return (double(steps - j) * step_microseconds + 999999.0) / 1000000.0;
 }
 
 std::string progress_text(double seconds) {
@@ -75,77 +422,38 @@ SweepUiOps sweep_platform_ops() {
     return ops;
 }
 
+void sweep_request_stop(void* context, void (*close_progress)(void* context, void* progress)) {
+    g_cancel = 1;
+    if (g_progress_wnd != nullptr) {
+        void* view = g_progress_wnd;
+        g_progress_wnd = nullptr;
+        close_progress(context, view);
+    }
+}
+
+uint64_t sweep_file_bytes(const SweepDescription& d) {
+    const uint64_t bytes = WAV_HEADER_BYTES + data_bytes(d);
+    // The labels are not counted for a file already too large without them.
+    return bytes - 8 > WAV_MAX_RIFF_BYTES ? bytes : bytes + tail_bytes(d);
+}
+
 void tone_sweep_run(const SweepUiOps* ui) {
+    sweep_run(ui, sweep_default_description(), std::string());
+}
+
+void sweep_run(const SweepUiOps* ui, const SweepDescription& d, const std::string& description) {
     if (g_busy) {
+        return;
+    }
+    const uint64_t file_bytes = sweep_file_bytes(d);
+    if (file_bytes - 8 > WAV_MAX_RIFF_BYTES) {
+        end_run(ui, {too_large_text(file_bytes), SweepMessage::Error});
         return;
     }
     int64_t frequency = 0;
     if (!ui->counter_frequency(ui->context, &frequency)) {
-        ui->show_message(ui->context, TEXT_NO_COUNTER, SweepMessage::Warning);
+        end_run(ui, {TEXT_NO_COUNTER, SweepMessage::Warning});
         return;
     }
-    WavHeader::store(WavImage);
-    uint8_t* cursor = WavImage + WAV_HEADER_BYTES;
-
-    Ym2413Chip* chip = ui->create_chip(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
-    if (chip == nullptr) {
-        ui->show_message(ui->context, TEXT_NO_MEMORY, SweepMessage::Error);
-        return;
-    }
-    chip_reset(chip);
-
-    long last_tick = ui->clock_ms(ui->context);
-    g_progress_wnd = ui->open_progress(ui->context);
-    g_cancel = 0;
-    g_busy = 1;
-
-    for (int j = 0; j < SWEEP_STEPS; ++j) {
-        const int64_t start = ui->counter(ui->context);
-        RegisterWrite program[SWEEP_WRITES_PER_STEP];
-        sweep_step_program(j, program);
-        for (const RegisterWrite& write : program) {
-            chip_write_register(chip, write.address, write.data);
-        }
-        int16_t rendered[SWEEP_SAMPLES_PER_STEP];
-        chip_render_mono_block(chip, rendered, SWEEP_SAMPLES_PER_STEP);
-        for (const int16_t chip_sample : rendered) {
-            const uint16_t sample = static_cast<uint16_t>(sweep_scale_sample(chip_sample));
-            cursor[0] = static_cast<uint8_t>(sample);
-            cursor[1] = static_cast<uint8_t>(sample >> 8);
-            cursor += 2;
-        }
-        const int64_t end = ui->counter(ui->context);
-        const double step_microseconds = double((end - start) * 1000000 / frequency);
-
-        if (ui->clock_ms(ui->context) > last_tick + UI_TICK_MS) {
-            if (g_cancel) {
-                // Whoever asked for the stop has closed the progress view.
-                chip_destroy(chip);
-                tracked_global_alloc(0);
-                ui->show_message(ui->context, TEXT_STOPPED, SweepMessage::Stopped);
-                g_busy = 0;
-                return;
-            }
-            g_remaining_seconds = sweep_estimate_seconds(j, step_microseconds);
-            if (g_progress_wnd != nullptr) {
-                ui->refresh_progress(ui->context, g_progress_wnd, j + 1);
-            }
-            ui->pump_events(ui->context);
-            last_tick = ui->clock_ms(ui->context);
-        }
-    }
-
-    chip_destroy(chip);
-    std::string text = write_whole_file(WavImage, WAV_IMAGE_BYTES, SWEEP_FILE_NAME);
-    if (g_progress_wnd != nullptr) {
-        ui->close_progress(ui->context, g_progress_wnd);
-        g_progress_wnd = nullptr;
-    }
-    tracked_global_alloc(0);
-    const SweepMessage kind = text.empty() ? SweepMessage::Ended : SweepMessage::Error;
-    if (text.empty()) {
-        text = TEXT_ENDED;
-    }
-    ui->show_message(ui->context, text.c_str(), kind);
-    g_busy = 0;
+    end_run(ui, render_and_write(ui, d, description, frequency));
 }

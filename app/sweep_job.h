@@ -1,7 +1,11 @@
-// The tone sweep: 16,384 settings of the user voice on one held note,
-// 828 samples each, rendered into WavImage and written as one WAV file.
+// The sweep job: the steps of a sweep description rendered and written as
+// one WAV file. Today's tone sweep, the default, is 16,384 settings of the
+// user voice on one held note, 828 samples each, rendered into WavImage.
+// A sweep bigger than that image is streamed to its temporary file.
 #ifndef SWEEP_JOB_H
 #define SWEEP_JOB_H
+
+#include "sweep_description.h"
 
 #include <cstdint>
 #include <string>
@@ -13,23 +17,18 @@ constexpr int SWEEP_SAMPLES_PER_STEP = 828;
 constexpr uint32_t SWEEP_SAMPLES = 13565952;  // steps x samples per step
 constexpr uint32_t SWEEP_MASTER_CLOCK = 3579545;
 constexpr uint32_t SWEEP_OUTPUT_RATE = 49716;
-constexpr int SWEEP_WRITES_PER_STEP = 11;
 extern const char SWEEP_FILE_NAME[];  // "ym2413_tone.wav"
 
-// One register write of a step's program.
-struct RegisterWrite {
-    uint8_t address;
-    uint8_t data;
-};
-
-// The eleven writes of step j (0-16,383), in the order the job makes them.
+// The eleven writes of step j (0-16,383) of the tone sweep, in the order the
+// job makes them.
 void sweep_step_program(int j, RegisterWrite out[SWEEP_WRITES_PER_STEP]);
 
 // A chip sample as stored in the file: times 4, clamped to 16 bits.
 int16_t sweep_scale_sample(int16_t chip_sample);
 
-// Seconds left after step j, the estimate shown by the progress view.
-double sweep_estimate_seconds(int j, double step_microseconds);
+// Seconds left after step j of `steps`, the estimate shown by the progress
+// view.
+double sweep_estimate_seconds(int j, double step_microseconds, int steps = SWEEP_STEPS);
 
 // The progress view's text for an estimate: "残り時間約" + whole seconds
 // (truncated) + "秒".
@@ -52,11 +51,10 @@ struct SweepUiOps {
     void (*show_message)(void* context, const char* text, SweepMessage kind);
     // Open the progress view; the result goes to g_progress_wnd (null: none).
     void* (*open_progress)(void* context);
-    // Redraw the view from g_remaining_seconds; steps_done of SWEEP_STEPS
-    // are rendered. Called only while g_progress_wnd is not null.
-    void (*refresh_progress)(void* context, void* progress, int steps_done);
-    // Handle pending user input; may set g_cancel. Whoever sets g_cancel
-    // also closes the progress view and clears g_progress_wnd.
+    // Redraw the view from g_remaining_seconds; steps_done of `steps` are
+    // rendered. Called only while g_progress_wnd is not null.
+    void (*refresh_progress)(void* context, void* progress, int steps_done, int steps);
+    // Handle pending user input; a stop goes through sweep_request_stop.
     void (*pump_events)(void* context);
     // Close the view; the job then clears g_progress_wnd. Called only while
     // g_progress_wnd is not null.
@@ -66,8 +64,11 @@ struct SweepUiOps {
     int64_t (*counter)(void* context);
     // Wall-clock milliseconds since the process started.
     long (*clock_ms)(void* context);
-    // Chip creation (chip_create unless a test replaces it).
+    // Chip creation (chip_create unless a test replaces it); called from
+    // every worker of an `each` sweep.
     Ym2413Chip* (*create_chip)(uint32_t master_clock, uint32_t sample_rate);
+    // Threads that render an `each` sweep; 0: one per core.
+    int workers = 0;
 };
 
 // An ops table with this platform's counter and clock and chip_create; the
@@ -80,7 +81,21 @@ extern int32_t g_cancel;
 extern void* g_progress_wnd;
 extern double g_remaining_seconds;
 
-// The whole run, as the "作成" handler performs it.
+// What every front end does when the user stops a run: sets g_cancel and
+// closes the progress view, if one is open, through close_progress. The run
+// notices at its next UI tick.
+void sweep_request_stop(void* context, void (*close_progress)(void* context, void* progress));
+
+// The file a sweep makes, in bytes: header, samples and cue chunks.
+uint64_t sweep_file_bytes(const SweepDescription& d);
+
+// The whole run of the tone sweep, as the "作成" handler performs it.
 void tone_sweep_run(const SweepUiOps* ui);
+
+// The whole run of any sweep: the same messages, progress and stop. A sweep
+// too large for a WAV file is refused before anything is rendered. A
+// non-empty `description` is saved beside the file as FILE.json, put in
+// place together with it.
+void sweep_run(const SweepUiOps* ui, const SweepDescription& d, const std::string& description);
 
 #endif

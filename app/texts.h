@@ -11,6 +11,9 @@ constexpr char TEXT_STOPPED[] = "中止しました";
 constexpr char TEXT_CANNOT_CREATE[] = "ファイルを作成できませんでした";
 constexpr char TEXT_CANNOT_WRITE[] = "ファイルを書き込めませんでした";
 constexpr char TEXT_NO_MEMORY[] = "メモリを確保できませんでした";
+constexpr char TEXT_SWEEP_TOO_LARGE_BEFORE[] = "the sweep would make a file of ";
+constexpr char TEXT_SWEEP_TOO_LARGE_AFTER[] =
+    " bytes or more, beyond the 4 GiB a WAV file can hold: vary fewer values or give fewer --samples";
 constexpr char TEXT_REMAINING_BEFORE[] = "残り時間約";
 constexpr char TEXT_REMAINING_AFTER[] = "秒";
 constexpr char TEXT_REGISTRY_KEY[] =
@@ -28,6 +31,25 @@ constexpr char TEXT_CONSOLE_ABOUT[] =
     "terminal, stops the run; an existing file then stays as it was.\n"
     "\n"
     "Exit status: 0 file written, 1 error, 2 bad usage, 130 stopped.\n";
+constexpr char TEXT_CONSOLE_SWEEP_OPTIONS[] =
+    "[--vary FIELD=VALUES]... [--voice B0 ... B7] [--note NOTE] [--samples N]\n"
+    "                      [--key held|each] [--hold N] [--cues] [-o FILE]";
+constexpr char TEXT_CONSOLE_SWEEP_HELP[] =
+    "Options describe any other sweep, written to \"ym2413_sweep.wav\" (or -o FILE)\n"
+    "with its description beside it as FILE.json:\n"
+    "  --vary FIELD=VALUES  vary a field; the first given varies fastest. VALUES:\n"
+    "                       0-15, 0,4,8 or 0-63/4; notes as A4, C#3, 277@4 (F-number\n"
+    "                       and block) or C2-C7 (by semitone)\n"
+    "  --voice B0 ... B7    the user voice, registers 00-07 in hex\n"
+    "                       (default 20 21 00 00 F0 F0 00 0F)\n"
+    "  --note NOTE          the note (default 277@4)\n"
+    "  --samples N          samples per step (default 828)\n"
+    "  --key held|each      held: one chip, the note keyed on once (default);\n"
+    "                       each: every step on a new chip, keyed on for --hold N\n"
+    "                       samples (default half the step), then off\n"
+    "  --cues               a cue point with a label for every step\n"
+    "  -o FILE              the file to write\n";
+constexpr char TEXT_CONSOLE_FIELDS[] = "Fields:";
 constexpr char TEXT_CONSOLE_COMMANDS[] = "Commands:";
 constexpr char TEXT_CONSOLE_UNKNOWN_OPTION[] = "unknown option";
 constexpr char TEXT_CONSOLE_UNKNOWN_COMMAND[] = "unknown command";
@@ -43,6 +65,10 @@ constexpr char TEXT_ATLAS_CANNOT_READ[] = ": cannot be read";
 constexpr char TEXT_ATLAS_NOT_A_SWEEP[] =
     " is not a YM2413 Vantor sweep file (27,131,948 bytes: 16-bit mono PCM at 49,716 Hz,\n"
     "16,384 steps of 828 samples); it is left as it is and no atlas is written";
+constexpr char TEXT_ATLAS_NOT_DESCRIBED[] =
+    " is not the sweep its description tells of (its size or header differ); it is left as it is\n"
+    "and no atlas is written";
+constexpr char TEXT_ATLAS_FIELDS[] = "an atlas shows sweeps of one to four varied fields; this one varies ";
 constexpr char TEXT_ATLAS_WROTE[] = "wrote";
 
 // The voice lab: a voice played in a phrase, and its exports.

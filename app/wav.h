@@ -5,6 +5,7 @@
 #define VANTOR_WAV_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr uint32_t WAV_HEADER_BYTES = 44;
@@ -19,8 +20,20 @@ struct WavHeader {
     static void store(uint8_t out[WAV_HEADER_BYTES]);
 };
 
-// The same header for data_bytes of samples.
-void wav_header_store(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes);
+// RIFF/WAVE header of any sweep file: data_bytes of samples, then
+// tail_bytes of further chunks. The caller keeps 36 + data + tail within
+// 32 bits.
+void wav_header(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes, uint32_t tail_bytes);
+
+// Cue points at every `spacing` samples, `points` of them, with the labels
+// `label(i)`: a `cue ` chunk, then a LIST/adtl chunk of `labl` entries (the
+// order libsndfile and audio editors read). wav_cue_bytes is their size;
+// wav_write_cues hands them to `write` piece by piece and stops at its
+// first false.
+using WavLabel = std::function<std::string(uint64_t point)>;
+using WavWrite = std::function<bool(const uint8_t* bytes, uint32_t size)>;
+uint64_t wav_cue_bytes(uint64_t points, const WavLabel& label);
+bool wav_write_cues(uint64_t points, uint32_t spacing, const WavLabel& label, const WavWrite& write);
 
 // Writes size bytes as the file `name`. An existing file is replaced only
 // once every byte is on disk, so a failure leaves it as it was. Returns ""

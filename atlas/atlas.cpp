@@ -5,6 +5,7 @@
 #include "picture.h"
 #include "platform.h"
 #include "harmonics.h"
+#include "layout.h"
 #include "sweep_file.h"
 #include "sweep_job.h"
 #include "texts.h"
@@ -28,30 +29,13 @@ std::function<void(double)> stage(const std::function<void(double)>& progress, d
     return [&progress, from, share](double done) { progress(from + share * done); };
 }
 
-}  // namespace
-
-std::string make_atlas(const std::function<void(double)>& progress) {
-    std::vector<int16_t> samples;
-    std::string error = read_sweep_file(SWEEP_FILE_NAME, samples);
-    if (!error.empty()) {
-        return error;
-    }
-    std::string page;
-    std::vector<uint8_t> png;
-    try {
-        const StepSpectra spectra =
-            analyse_steps(samples.data(), SWEEP_STEPS, stage(progress, 0.0, SPECTRA_SHARE));
-        png = encode_png(draw_atlas(spectra));
-        const std::vector<uint8_t> ogg = encode_sweep_audio(
-            samples.data(), samples.size(), stage(progress, SPECTRA_SHARE, AUDIO_SHARE));
-        page = build_page(png, ogg);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-
+// Writes both atlas files; an existing one is replaced only once both are
+// complete.
+std::string write_atlas(const std::string& page_name, const std::string& page,
+                        const std::string& picture_name, const std::vector<uint8_t>& png) {
     ReplacingFile page_file;
     ReplacingFile picture_file;
-    if (!page_file.create(ATLAS_PAGE_NAME) || !picture_file.create(ATLAS_PICTURE_NAME)) {
+    if (!page_file.create(page_name) || !picture_file.create(picture_name)) {
         return TEXT_CANNOT_CREATE;
     }
     if (!page_file.write(page.data(), uint32_t(page.size())) ||
@@ -62,6 +46,65 @@ std::string make_atlas(const std::function<void(double)>& progress) {
     if (!page_file.commit() || !picture_file.commit()) {
         return TEXT_CANNOT_CREATE;
     }
-    progress(1.0);
     return "";
+}
+
+// The picture, the audio and the page of a sweep's samples, then both files.
+template <typename Analyse, typename Draw, typename Page>
+std::string make_files(const std::vector<int16_t>& samples, Analyse analyse, Draw draw, Page build,
+                       const std::string& page_name, const std::string& picture_name,
+                       const std::function<void(double)>& progress) {
+    std::string page;
+    std::vector<uint8_t> png;
+    try {
+        png = encode_png(draw(analyse(stage(progress, 0.0, SPECTRA_SHARE))));
+        const std::vector<uint8_t> ogg = encode_sweep_audio(
+            samples.data(), samples.size(), stage(progress, SPECTRA_SHARE, AUDIO_SHARE));
+        page = build(png, ogg);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+    const std::string error = write_atlas(page_name, page, picture_name, png);
+    if (error.empty()) {
+        progress(1.0);
+    }
+    return error;
+}
+
+}  // namespace
+
+std::string make_atlas(const std::function<void(double)>& progress) {
+    std::vector<int16_t> samples;
+    const std::string error = read_sweep_file(SWEEP_FILE_NAME, samples);
+    if (!error.empty()) {
+        return error;
+    }
+    return make_files(
+        samples,
+        [&samples](const std::function<void(double)>& part) {
+            return analyse_steps(samples.data(), SWEEP_STEPS, part);
+        },
+        draw_atlas, build_page, ATLAS_PAGE_NAME, ATLAS_PICTURE_NAME, progress);
+}
+
+std::string sweep_atlas_name(const SweepDescription& d, const char* extension) {
+    const std::string json = sweep_description_path(d.file);
+    return json.substr(0, json.size() - 5) + "_atlas" + extension;
+}
+
+std::string make_sweep_atlas(const SweepDescription& d, const std::function<void(double)>& progress) {
+    if (d.axes.empty() || d.axes.size() > size_t(GRID_MAX_FIELDS)) {
+        return TEXT_ATLAS_FIELDS + std::to_string(d.axes.size());
+    }
+    std::vector<int16_t> samples;
+    const std::string error = read_described_sweep(d, samples);
+    if (!error.empty()) {
+        return error;
+    }
+    return make_files(
+        samples,
+        [&samples, &d](const std::function<void(double)>& part) { return analyse_sweep(samples.data(), d, part); },
+        [&d](const StepSpectra& spectra) { return draw_sweep_atlas(spectra, d); },
+        [&d](const std::vector<uint8_t>& png, const std::vector<uint8_t>& ogg) { return build_sweep_page(d, png, ogg); },
+        sweep_atlas_name(d, ".html"), sweep_atlas_name(d, ".png"), progress);
 }

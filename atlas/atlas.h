@@ -3,6 +3,8 @@
 #ifndef VANTOR_ATLAS_ATLAS_H
 #define VANTOR_ATLAS_ATLAS_H
 
+#include "sweep_description.h"
+
 #include <functional>
 #include <string>
 
@@ -13,5 +15,11 @@ extern const char ATLAS_PICTURE_NAME[];  // "ym2413_atlas.png"
 // is replaced only once both are complete. `progress` hears the fraction
 // done now and then. Returns "" on success, else the text to show.
 std::string make_atlas(const std::function<void(double)>& progress);
+
+// The atlas of a described sweep of one to four fields, from its file
+// d.file: FILE_atlas.html and FILE_atlas.png beside it.
+std::string make_sweep_atlas(const SweepDescription& d, const std::function<void(double)>& progress);
+// Where they go: extension ".html" or ".png".
+std::string sweep_atlas_name(const SweepDescription& d, const char* extension);
 
 #endif

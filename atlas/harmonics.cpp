@@ -44,19 +44,30 @@ private:
     fftw_plan plan_;
 };
 
+// A Blackman window of `length` samples; its sum goes to `sum`.
+std::vector<double> blackman(uint32_t length, double* sum) {
+    std::vector<double> window(length);
+    *sum = 0.0;
+    for (uint32_t i = 0; i < length; ++i) {
+        const double phase = 2.0 * M_PI * (i + 0.5) / length;
+        window[i] = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2.0 * phase);
+        *sum += window[i];
+    }
+    return window;
+}
+
+float level_of(double amplitude) {
+    return std::max(float(20.0 * std::log10(std::max(amplitude, 1e-12))), SPECTRUM_FLOOR_DB);
+}
+
 }  // namespace
 
 StepSpectra analyse_steps(const int16_t* samples, int steps,
                           const std::function<void(double)>& progress) {
     // A Blackman window keeps a half harmonic's neighbours, 3.5 bins of the
     // unpadded step away, about 58 dB down.
-    std::vector<double> window(SWEEP_SAMPLES_PER_STEP);
     double window_sum = 0.0;
-    for (int i = 0; i < SWEEP_SAMPLES_PER_STEP; ++i) {
-        const double phase = 2.0 * M_PI * (i + 0.5) / SWEEP_SAMPLES_PER_STEP;
-        window[size_t(i)] = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2.0 * phase);
-        window_sum += window[size_t(i)];
-    }
+    const std::vector<double> window = blackman(SWEEP_SAMPLES_PER_STEP, &window_sum);
     // A sine of amplitude A on a bin gives a magnitude of A/2 times the window's sum.
     const double to_amplitude = 2.0 / window_sum / FULL_SCALE;
 
@@ -72,9 +83,52 @@ StepSpectra analyse_steps(const int16_t* samples, int steps,
         transform.run();
         for (int band = 0; band < SPECTRUM_BANDS; ++band) {
             const double amplitude = transform.magnitude((band + 1) * BINS_PER_HALF_HARMONIC) * to_amplitude;
-            const double db = 20.0 * std::log10(std::max(amplitude, 1e-12));
+            spectra.level_db[size_t(step) * SPECTRUM_BANDS + band] = level_of(amplitude);
+        }
+        if ((step + 1) % PROGRESS_EVERY == 0 || step + 1 == steps) {
+            progress(double(step + 1) / steps);
+        }
+    }
+    return spectra;
+}
+
+StepSpectra analyse_sweep(const int16_t* samples, const SweepDescription& d,
+                          const std::function<void(double)>& progress) {
+    const uint32_t length = d.samples_per_step;
+    double window_sum = 0.0;
+    const std::vector<double> window = blackman(length, &window_sum);
+    const double to_amplitude = 2.0 / window_sum / FULL_SCALE;
+    const int steps = int(sweep_step_count(d));
+    StepSpectra spectra;
+    spectra.steps = steps;
+    spectra.level_db.assign(size_t(steps) * SPECTRUM_BANDS, SPECTRUM_FLOOR_DB);
+    std::vector<double> windowed(length);
+    for (int step = 0; step < steps; ++step) {
+        const int16_t* step_samples = samples + size_t(step) * length;
+        for (uint32_t i = 0; i < length; ++i) {
+            windowed[i] = window[i] * step_samples[i];
+        }
+        const ChipNote note = sweep_step_note(d, uint64_t(step));
+        // F-number x the chip's rate x 2^(block - 19), in cycles per file sample.
+        const double note_cycles = std::ldexp(note.fnum * (SWEEP_MASTER_CLOCK / 72.0), note.block - 19) /
+                                   SWEEP_OUTPUT_RATE;
+        for (int band = 0; band < SPECTRUM_BANDS; ++band) {
+            const double cycles = note_cycles * (band + 1) / 2.0;
+            if (cycles >= 0.5) {
+                break;
+            }
+            // Goertzel's recurrence: the transform at one exact frequency.
+            const double coefficient = 2.0 * std::cos(2.0 * M_PI * cycles);
+            double s1 = 0.0;
+            double s2 = 0.0;
+            for (uint32_t i = 0; i < length; ++i) {
+                const double s0 = windowed[i] + coefficient * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
             spectra.level_db[size_t(step) * SPECTRUM_BANDS + band] =
-                std::max(float(db), SPECTRUM_FLOOR_DB);
+                level_of(std::sqrt(std::max(power, 0.0)) * to_amplitude);
         }
         if ((step + 1) % PROGRESS_EVERY == 0 || step + 1 == steps) {
             progress(double(step + 1) / steps);

@@ -5,6 +5,8 @@
 #ifndef VANTOR_ATLAS_HARMONICS_H
 #define VANTOR_ATLAS_HARMONICS_H
 
+#include "sweep_description.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -25,6 +27,13 @@ struct StepSpectra {
 // Spectra of `steps` consecutive steps of 828 samples; `progress` hears the
 // fraction done now and then.
 StepSpectra analyse_steps(const int16_t* samples, int steps,
+                          const std::function<void(double)>& progress);
+
+// Spectra of the steps of a described sweep: each step's levels at the
+// half harmonics of its own note, over its own length, whether or not it
+// holds a whole number of periods (each band evaluated at its exact
+// frequency); bands above half the sample rate stay at the floor.
+StepSpectra analyse_sweep(const int16_t* samples, const SweepDescription& d,
                           const std::function<void(double)>& progress);
 
 #endif

@@ -40,4 +40,26 @@ constexpr Rect panel_rect(int feedback, int half_wave) {
 // The cell of step j.
 Rect cell_rect(int j);
 
+// The atlas of a described sweep of one to four fields, laid out the same
+// way: the fastest field as the columns of cells, the next as their rows,
+// the next two as the rows and columns of panels.
+constexpr int GRID_MAX_FIELDS = 4;
+constexpr int GRID_LEFT = 76;  // room for the row field's values
+constexpr int GRID_GAP_X = 48;
+
+struct SweepGrid {
+    int counts[GRID_MAX_FIELDS];  // values of each field, fastest first; 1 past the sweep's fields
+    int cell_height;              // taller where there are few rows
+    int panel_width;
+    int panel_height;
+    int width;
+    int height;
+};
+
+SweepGrid sweep_grid(const SweepDescription& d);
+// Panel p holds the steps whose third and fourth fields' indices are
+// i2 + n2 x i3 = p.
+Rect grid_panel_rect(const SweepGrid& grid, int panel);
+Rect grid_cell_rect(const SweepGrid& grid, uint64_t j);
+
 #endif

@@ -21,32 +21,62 @@ void replace_marker(std::string& page, const std::string& marker, const std::str
     page.replace(at, marker.size(), content);
 }
 
-std::string page_data() {
-    std::vector<uint8_t> registers(size_t(SWEEP_STEPS) * USER_VOICE_BYTES);
-    for (int j = 0; j < SWEEP_STEPS; ++j) {
-        step_user_voice(j, &registers[size_t(j) * USER_VOICE_BYTES]);
+// Where the page finds things: the picture's size, the cells and the
+// panels (by panel number), and each field's name and values.
+struct PageLayout {
+    int width;
+    int height;
+    int cell_height;
+    std::vector<Rect> panels;
+    std::vector<std::string> names;
+};
+
+std::string quoted_list(const std::vector<std::string>& texts) {
+    std::string list;
+    for (const std::string& text : texts) {
+        list += (list.empty() ? "\"" : ",\"") + text + "\"";
+    }
+    return "[" + list + "]";
+}
+
+std::string page_data(const SweepDescription& d, const PageLayout& layout) {
+    const uint64_t steps = sweep_step_count(d);
+    std::vector<uint8_t> registers(size_t(steps) * USER_VOICE_BYTES);
+    for (uint64_t j = 0; j < steps; ++j) {
+        RegisterWrite program[SWEEP_WRITES_PER_STEP];
+        sweep_describe_program(d, j, program);
+        for (int i = 0; i < USER_VOICE_BYTES; ++i) {
+            registers[size_t(j) * USER_VOICE_BYTES + size_t(i)] = program[i].data;
+        }
     }
     std::string panels;
-    for (int fb = 0; fb < FB_VALUES; ++fb) {
-        for (int ws = 0; ws < WS_VALUES; ++ws) {
-            const Rect panel = panel_rect(fb, ws);
-            panels += (panels.empty() ? "" : ",") + std::string("{\"x\":") + std::to_string(panel.x) +
-                      ",\"y\":" + std::to_string(panel.y) + ",\"fb\":" + std::to_string(fb) +
-                      ",\"ws\":" + std::to_string(ws) + "}";
-        }
+    for (const Rect& panel : layout.panels) {
+        panels += (panels.empty() ? "" : ",") + std::string("{\"x\":") + std::to_string(panel.x) +
+                  ",\"y\":" + std::to_string(panel.y) + "}";
+    }
+    std::string fields;
+    for (size_t a = 0; a < GRID_MAX_FIELDS; ++a) {
+        const bool varied = a < d.axes.size();
+        fields += std::string(a == 0 ? "" : ",") + "{\"name\":\"" + (varied ? layout.names[a] : "") +
+                  "\",\"values\":" + quoted_list(varied ? d.axes[a].texts : std::vector<std::string>{""}) + "}";
     }
     const auto number = [](const char* name, long value) {
         return "\"" + std::string(name) + "\":" + std::to_string(value);
     };
-    return "{" + number("samplesPerStep", SWEEP_SAMPLES_PER_STEP) + "," +
+    return "{" + number("samplesPerStep", long(d.samples_per_step)) + "," +
            number("sweepRate", SWEEP_OUTPUT_RATE) + "," + number("audioRate", AUDIO_RATE) + "," +
-           number("holdSeconds", HOLD_SECONDS) + "," + number("width", ATLAS_WIDTH) + "," +
-           number("height", ATLAS_HEIGHT) + ",\"cell\":{" + number("width", CELL_WIDTH) + "," +
-           number("height", CELL_HEIGHT) + "," + number("pitchX", CELL_PITCH_X) + "," +
-           number("columns", ML_VALUES) + "," + number("rows", TL_VALUES) + "},\"stride\":{" +
-           number("ml", step_of({1, 0, 0, 0})) + "," + number("tl", step_of({0, 1, 0, 0})) + "," +
-           number("fb", step_of({0, 0, 1, 0})) + "," + number("ws", step_of({0, 0, 0, 1})) +
-           "},\"panels\":[" + panels + "],\"registers\":\"" + base64(registers) + "\"}";
+           number("holdSeconds", HOLD_SECONDS) + "," + number("width", layout.width) + "," +
+           number("height", layout.height) + ",\"cell\":{" + number("width", CELL_WIDTH) + "," +
+           number("height", layout.cell_height) + "," + number("pitchX", CELL_PITCH_X) + "},\"fields\":[" +
+           fields + "],\"panels\":[" + panels + "],\"registers\":\"" + base64(registers) + "\"}";
+}
+
+std::string page_around(const std::string& data, const std::vector<uint8_t>& png, const std::vector<uint8_t>& ogg) {
+    std::string page = ATLAS_PAGE_TEMPLATE;
+    replace_marker(page, "{{data}}", data);
+    replace_marker(page, "{{image}}", base64(png));
+    replace_marker(page, "{{audio}}", base64(ogg));
+    return page;
 }
 
 }  // namespace
@@ -72,9 +102,24 @@ std::string base64(const std::vector<uint8_t>& bytes) {
 }
 
 std::string build_page(const std::vector<uint8_t>& png, const std::vector<uint8_t>& ogg) {
-    std::string page = ATLAS_PAGE_TEMPLATE;
-    replace_marker(page, "{{data}}", page_data());
-    replace_marker(page, "{{image}}", base64(png));
-    replace_marker(page, "{{audio}}", base64(ogg));
-    return page;
+    PageLayout layout{ATLAS_WIDTH, ATLAS_HEIGHT, CELL_HEIGHT, {}, {"ML", "TL", "FB", "WS"}};
+    for (int ws = 0; ws < WS_VALUES; ++ws) {
+        for (int fb = 0; fb < FB_VALUES; ++fb) {
+            layout.panels.push_back(panel_rect(fb, ws));
+        }
+    }
+    return page_around(page_data(sweep_default_description(), layout), png, ogg);
+}
+
+std::string build_sweep_page(const SweepDescription& d, const std::vector<uint8_t>& png,
+                             const std::vector<uint8_t>& ogg) {
+    const SweepGrid grid = sweep_grid(d);
+    PageLayout layout{grid.width, grid.height, grid.cell_height, {}, {}};
+    for (int panel = 0; panel < grid.counts[2] * grid.counts[3]; ++panel) {
+        layout.panels.push_back(grid_panel_rect(grid, panel));
+    }
+    for (const SweepAxis& axis : d.axes) {
+        layout.names.push_back(sweep_fields()[size_t(axis.field)].name);
+    }
+    return page_around(page_data(d, layout), png, ogg);
 }

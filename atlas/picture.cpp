@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -46,10 +47,12 @@ class Canvas {
 public:
     explicit Canvas(AtlasPicture& picture) : picture_(picture) {}
 
+    // Clipped to the picture: a label may run past its edge.
     void fill(const Rect& r, uint8_t colour) {
-        for (int y = r.y; y < r.y + r.height; ++y) {
-            std::fill_n(&picture_.pixels[size_t(y) * size_t(picture_.width) + size_t(r.x)],
-                        r.width, colour);
+        const int left = std::max(r.x, 0);
+        const int right = std::min(r.x + r.width, picture_.width);
+        for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, picture_.height) && left < right; ++y) {
+            std::fill_n(&picture_.pixels[size_t(y) * size_t(picture_.width) + size_t(left)], right - left, colour);
         }
     }
 
@@ -84,6 +87,29 @@ private:
     AtlasPicture& picture_;
 };
 
+// Every step's spectrum in its cell.
+template <typename CellOf>
+void draw_cells(Canvas& canvas, const StepSpectra& spectra, CellOf cell_of) {
+    for (int j = 0; j < spectra.steps; ++j) {
+        const Rect cell = cell_of(j);
+        for (int band = 0; band < SPECTRUM_BANDS; ++band) {
+            canvas.fill({cell.x + band, cell.y, 1, cell.height}, level_colour(spectra.level(j, band)));
+        }
+    }
+}
+
+// A user's text as a label: in the font's capitals, a blank for any
+// character the font lacks.
+std::string upper(std::string text) {
+    for (char& c : text) {
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (glyph_rows(c) == nullptr) {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
 void draw_labels(Canvas& canvas) {
     const int title_width = canvas.text(PANELS_LEFT, 6, "YM2413 VANTOR TIMBRE ATLAS", TITLE_SCALE);
     canvas.text(PANELS_LEFT + title_width + 12, 13,
@@ -113,19 +139,24 @@ void draw_labels(Canvas& canvas) {
     }
 }
 
-void draw_legend(Canvas& canvas) {
-    const int top = PANELS_TOP + FB_VALUES * PANEL_PITCH_Y - 6;
+// The colour scale with its ticks, at the left of the legend row.
+void draw_scale(Canvas& canvas, int left, int top) {
     for (int x = 0; x < LEGEND_BAR_WIDTH; ++x) {
         const float db = SCALE_BOTTOM_DB + (SCALE_TOP_DB - SCALE_BOTTOM_DB) * float(x) / (LEGEND_BAR_WIDTH - 1);
-        canvas.fill({PANELS_LEFT + x, top, 1, LEGEND_BAR_HEIGHT}, level_colour(db));
+        canvas.fill({left + x, top, 1, LEGEND_BAR_HEIGHT}, level_colour(db));
     }
     for (int db = int(SCALE_BOTTOM_DB); db <= int(SCALE_TOP_DB); db += LEGEND_TICK_DB) {
-        const int x = PANELS_LEFT + (LEGEND_BAR_WIDTH - 1) * (db - int(SCALE_BOTTOM_DB)) /
-                                        int(SCALE_TOP_DB - SCALE_BOTTOM_DB);
+        const int x = left + (LEGEND_BAR_WIDTH - 1) * (db - int(SCALE_BOTTOM_DB)) /
+                                 int(SCALE_TOP_DB - SCALE_BOTTOM_DB);
         canvas.fill({x, top + LEGEND_BAR_HEIGHT, 1, 3}, TEXT_COLOUR);
         canvas.text_centred(x, top + LEGEND_BAR_HEIGHT + 5, std::to_string(db));
     }
-    canvas.text(PANELS_LEFT + LEGEND_BAR_WIDTH + 12, top + 2, "DB BELOW FULL SCALE");
+    canvas.text(left + LEGEND_BAR_WIDTH + 12, top + 2, "DB BELOW FULL SCALE");
+}
+
+void draw_legend(Canvas& canvas) {
+    const int top = PANELS_TOP + FB_VALUES * PANEL_PITCH_Y - 6;
+    draw_scale(canvas, PANELS_LEFT, top);
     const int notes = PANELS_LEFT + LEGEND_BAR_WIDTH + 150;
     canvas.text(notes, top,
                 "EACH CELL IS ONE STEP: ITS HARMONICS FROM 0.5 TO 24 TIMES THE NOTE, LOW TO HIGH "
@@ -146,14 +177,48 @@ AtlasPicture draw_atlas(const StepSpectra& spectra) {
     AtlasPicture picture{ATLAS_WIDTH, ATLAS_HEIGHT,
                          std::vector<uint8_t>(size_t(ATLAS_WIDTH) * ATLAS_HEIGHT, BACKGROUND_COLOUR)};
     Canvas canvas(picture);
-    for (int j = 0; j < spectra.steps; ++j) {
-        const Rect cell = cell_rect(j);
-        for (int band = 0; band < SPECTRUM_BANDS; ++band) {
-            canvas.fill({cell.x + band, cell.y, 1, cell.height}, level_colour(spectra.level(j, band)));
-        }
-    }
+    draw_cells(canvas, spectra, cell_rect);
     draw_labels(canvas);
     draw_legend(canvas);
+    return picture;
+}
+
+AtlasPicture draw_sweep_atlas(const StepSpectra& spectra, const SweepDescription& d) {
+    const SweepGrid grid = sweep_grid(d);
+    AtlasPicture picture{grid.width, grid.height,
+                         std::vector<uint8_t>(size_t(grid.width) * size_t(grid.height), BACKGROUND_COLOUR)};
+    Canvas canvas(picture);
+    draw_cells(canvas, spectra, [&grid](int j) { return grid_cell_rect(grid, uint64_t(j)); });
+    const auto name = [&d](size_t a) {
+        return a < d.axes.size() ? upper(sweep_fields()[size_t(d.axes[a].field)].name) : std::string();
+    };
+    const auto value = [&d](size_t a, int i) { return a < d.axes.size() ? upper(d.axes[a].texts[size_t(i)]) : ""; };
+    canvas.text(GRID_LEFT, 6, "YM2413 VANTOR SWEEP ATLAS", TITLE_SCALE);
+    canvas.text(GRID_LEFT, 26, upper(d.file) + ": " + std::to_string(spectra.steps) + " STEPS OF " +
+                                   std::to_string(d.samples_per_step) + " SAMPLES");
+    for (int panel = 0; panel < grid.counts[2] * grid.counts[3]; ++panel) {
+        const Rect r = grid_panel_rect(grid, panel);
+        std::string heading;
+        for (size_t a = 2; a < d.axes.size(); ++a) {
+            heading += name(a) + " " + value(a, a == 2 ? panel % grid.counts[2] : panel / grid.counts[2]) + "  ";
+        }
+        canvas.text(r.x, r.y - 22, heading + name(0));
+        for (int column = 0; column < grid.counts[0]; ++column) {
+            const std::string text = value(0, column);
+            if (int(text.size()) * GLYPH_ADVANCE <= CELL_WIDTH) {
+                canvas.text_centred(r.x + column * CELL_PITCH_X + CELL_WIDTH / 2, r.y - 10, text);
+            }
+        }
+        canvas.text_right(r.x - 4, r.y - 10, name(1));
+        canvas.text_right(r.x - 4, r.y, value(1, 0));
+        if (grid.counts[1] > 1) {
+            canvas.text_right(r.x - 4, r.y + r.height - GLYPH_HEIGHT, value(1, grid.counts[1] - 1));
+        }
+    }
+    const int top = grid.height - LEGEND_HEIGHT + 8;
+    draw_scale(canvas, GRID_LEFT, top);
+    canvas.text(GRID_LEFT, top + 24,
+                "EACH CELL: HARMONICS 0.5 TO 24 OF THE NOTE OF ITS STEP, LOW TO HIGH, ONE PIXEL PER HALF HARMONIC.");
     return picture;
 }
 

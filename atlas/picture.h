@@ -30,6 +30,9 @@ uint8_t level_colour(float db);
 // stay empty.
 AtlasPicture draw_atlas(const StepSpectra& spectra);
 
+// The picture of a described sweep's steps, on sweep_grid(d).
+AtlasPicture draw_sweep_atlas(const StepSpectra& spectra, const SweepDescription& d);
+
 // The picture as a PNG file with its palette.
 std::vector<uint8_t> encode_png(const AtlasPicture& picture);
 

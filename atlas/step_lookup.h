@@ -4,6 +4,8 @@
 #ifndef VANTOR_ATLAS_STEP_LOOKUP_H
 #define VANTOR_ATLAS_STEP_LOOKUP_H
 
+#include "sweep_description.h"
+
 #include <cstdint>
 #include <string>
 
@@ -39,5 +41,10 @@ double step_start_seconds(int j);
 
 // The lines `ym2413-vantor step` prints for step j.
 std::string describe_step(int j);
+
+// The lines `ym2413-vantor step J --sweep FILE` prints for step j of a
+// described sweep: its varied fields, its place in the file and every
+// register it writes.
+std::string describe_sweep_step(const SweepDescription& d, uint64_t j);
 
 #endif

@@ -7,31 +7,50 @@
 #include <cstring>
 #include <fstream>
 
-std::string read_sweep_file(const std::string& path, std::vector<int16_t>& samples) {
+namespace {
+
+// Reads a file of `file_bytes` that starts with `expected`; any other file
+// is `not_ours`.
+std::string read_samples(const std::string& path, uint64_t file_bytes, const uint8_t expected[WAV_HEADER_BYTES],
+                         uint64_t sample_count, const char* not_ours, std::vector<int16_t>& samples) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return path + TEXT_ATLAS_CANNOT_READ;
     }
-    if (in.tellg() != std::streampos(WAV_IMAGE_BYTES)) {
-        return path + TEXT_ATLAS_NOT_A_SWEEP;
+    if (uint64_t(in.tellg()) != file_bytes) {
+        return path + not_ours;
     }
     in.seekg(0);
     uint8_t header[WAV_HEADER_BYTES];
-    uint8_t expected[WAV_HEADER_BYTES];
-    WavHeader::store(expected);
     if (!in.read(reinterpret_cast<char*>(header), WAV_HEADER_BYTES)) {
         return path + TEXT_ATLAS_CANNOT_READ;
     }
     if (std::memcmp(header, expected, WAV_HEADER_BYTES) != 0) {
-        return path + TEXT_ATLAS_NOT_A_SWEEP;
+        return path + not_ours;
     }
-    std::vector<uint8_t> bytes(WAV_DATA_BYTES);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), WAV_DATA_BYTES)) {
+    std::vector<uint8_t> bytes(size_t(sample_count) * 2);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
         return path + TEXT_ATLAS_CANNOT_READ;
     }
-    samples.resize(SWEEP_SAMPLES);
-    for (uint32_t i = 0; i < SWEEP_SAMPLES; ++i) {
+    samples.resize(size_t(sample_count));
+    for (size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<int16_t>(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
     }
     return "";
+}
+
+}  // namespace
+
+std::string read_sweep_file(const std::string& path, std::vector<int16_t>& samples) {
+    uint8_t expected[WAV_HEADER_BYTES];
+    WavHeader::store(expected);
+    return read_samples(path, WAV_IMAGE_BYTES, expected, SWEEP_SAMPLES, TEXT_ATLAS_NOT_A_SWEEP, samples);
+}
+
+std::string read_described_sweep(const SweepDescription& d, std::vector<int16_t>& samples) {
+    const uint64_t sample_count = sweep_step_count(d) * d.samples_per_step;
+    const uint64_t file_bytes = sweep_file_bytes(d);
+    uint8_t expected[WAV_HEADER_BYTES];
+    wav_header(expected, uint32_t(sample_count * 2), uint32_t(file_bytes - WAV_HEADER_BYTES - sample_count * 2));
+    return read_samples(d.file, file_bytes, expected, sample_count, TEXT_ATLAS_NOT_DESCRIBED, samples);
 }

@@ -11,6 +11,7 @@
 
 #include "busy_program.h"
 #include "internal.h"
+#include "sweep_support.h"
 #include "sweep_job.h"
 #include "texts.h"
 #include "ym2413.h"
@@ -73,15 +74,7 @@ static void BM_SweepJob(benchmark::State& state) {
         return;
     }
     std::string message;
-    SweepUiOps ops = sweep_platform_ops();
-    ops.context = &message;
-    ops.show_message = [](void* context, const char* text, SweepMessage) {
-        *static_cast<std::string*>(context) = text;
-    };
-    ops.open_progress = [](void*) -> void* { return nullptr; };
-    ops.refresh_progress = [](void*, void*, int) {};
-    ops.pump_events = [](void*) {};
-    ops.close_progress = [](void*, void*) {};
+    const SweepUiOps ops = quiet_sweep_ops(&message);
     for (auto _ : state) tone_sweep_run(&ops);
     std::remove(SWEEP_FILE_NAME);
     rmdir(dir);
@@ -91,6 +84,41 @@ static void BM_SweepJob(benchmark::State& state) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SweepJob)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Described sweeps of today's size (16,384 steps of 828 samples), written
+// to a scratch directory: held ones (today's fields through the general
+// job, and the carrier's attack), and an `each` one on one and on two
+// workers.
+static void BM_DescribedSweep(benchmark::State& state, std::vector<std::string> args, int workers) {
+    char dir[] = "/tmp/vantor-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
+        state.SkipWithError("no scratch directory");
+        return;
+    }
+    const SweepDescription d = sweep_from_options(args);
+    std::string message;
+    SweepUiOps ops = quiet_sweep_ops(&message);
+    ops.workers = workers;
+    for (auto _ : state) sweep_run(&ops, d, "");
+    std::remove(d.file.c_str());
+    rmdir(dir);
+    if (message != TEXT_ENDED) state.SkipWithError(message.c_str());
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * SWEEP_SAMPLES * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_DescribedSweep, held_todays_fields,
+                  {"--vary", "mod.ML=0-15", "--vary", "mod.TL=0-63", "--vary", "FB=0-7", "--vary", "mod.WS=0-1"}, 1)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_DescribedSweep, held_carrier_attack,
+                  {"--vary", "car.AR=0-15", "--vary", "mod.ML=0-15", "--vary", "mod.TL=0-63"}, 1)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_DescribedSweep, each_one_worker,
+                  {"--vary", "mod.AR=0-15", "--vary", "mod.DR=0-15", "--vary", "mod.TL=0-63", "--key", "each"}, 1)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DescribedSweep, each_two_workers,
+                  {"--vary", "mod.AR=0-15", "--vary", "mod.DR=0-15", "--vary", "mod.TL=0-63", "--key", "each"}, 2)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // A busy chip: every channel sounding, vibrato and tremolo, rhythm mode.
 template <Render render>

@@ -1,5 +1,5 @@
-// ym2413-vantor atlas: the timbre atlas beside the sweep file, rendering the
-// sweep first when the file is missing. Progress shows as during the sweep.
+// ym2413-vantor atlas [--sweep FILE]: the timbre atlas beside the sweep file,
+// rendering today's sweep first when its file is missing. Progress shows as during the sweep.
 #include "atlas.h"
 #include "commands.h"
 #include "platform.h"
@@ -7,6 +7,7 @@
 #include "texts.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -40,23 +41,36 @@ private:
 
 }  // namespace
 
-int run_atlas_command(int argc, char**) {
-    if (argc != 1) {
+int run_atlas_command(int argc, char** argv) {
+    const bool described = argc == 3 && std::strcmp(argv[1], "--sweep") == 0;
+    if (argc != 1 && !described) {
         return console_bad_usage(TEXT_CONSOLE_EXPECTED, "atlas");
     }
-    if (access(SWEEP_FILE_NAME, F_OK) != 0) {
-        const int status = run_console_sweep();
+    SweepDescription sweep;
+    if (described) {
+        const int status = console_read_sweep(argv[2], &sweep);
+        if (status != 0) {
+            return status;
+        }
+    } else if (access(SWEEP_FILE_NAME, F_OK) != 0) {
+        const int status = run_console_sweep(sweep_default_description());
         if (status != 0) {
             return status;
         }
     }
     AtlasProgress progress;
-    const std::string error = make_atlas([&progress](double done) { progress(done); });
+    const auto report = [&progress](double done) { progress(done); };
+    const std::string error = described ? make_sweep_atlas(sweep, report) : make_atlas(report);
     progress.finish();
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", TEXT_CONSOLE_NAME, error.c_str());
         return 1;
     }
-    std::printf("%s %s, %s\n", TEXT_ATLAS_WROTE, ATLAS_PAGE_NAME, ATLAS_PICTURE_NAME);
+    if (described) {
+        std::printf("%s %s, %s\n", TEXT_ATLAS_WROTE, sweep_atlas_name(sweep, ".html").c_str(),
+                    sweep_atlas_name(sweep, ".png").c_str());
+    } else {
+        std::printf("%s %s, %s\n", TEXT_ATLAS_WROTE, ATLAS_PAGE_NAME, ATLAS_PICTURE_NAME);
+    }
     return 0;
 }

@@ -3,6 +3,8 @@
 #ifndef VANTOR_CONSOLE_COMMANDS_H
 #define VANTOR_CONSOLE_COMMANDS_H
 
+#include "sweep_description.h"
+
 #include <string>
 #include <vector>
 
@@ -16,8 +18,9 @@ struct ConsoleCommand {
 
 const std::vector<ConsoleCommand>& console_commands();
 
-// The sweep in the current directory; the exit status of the program.
-int run_console_sweep();
+// A sweep, today's by default in the current directory; the exit status of
+// the program.
+int run_console_sweep(const SweepDescription& description);
 
 // Reports bad usage on stderr, the problem followed by the argument it
 // concerns; returns the exit status for it.
@@ -28,6 +31,10 @@ bool parse_whole_number(const char* text, int max, int* value);
 // Bad usage: the argument `name` was given as `text`, not a whole number
 // from 0 to `max`.
 int console_bad_number(const char* name, int max, const char* text);
+
+// Reads the description of the sweep at `path` (FILE.wav or FILE.json)
+// into `out`: 0, or the exit status after the error is shown.
+int console_read_sweep(const char* path, SweepDescription* out);
 
 // One progress update on stderr: on a terminal (`bar`) a bar with the
 // percentage and the text, redrawn in place; otherwise the text on a line

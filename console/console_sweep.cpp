@@ -3,6 +3,7 @@
 // Ctrl-C or by q or Esc typed on the terminal.
 #include "commands.h"
 #include "sweep_job.h"
+#include "sweep_json.h"
 #include "texts.h"
 
 #include <csignal>
@@ -99,8 +100,8 @@ void* open_progress(void* context) {
     return context;
 }
 
-void refresh_progress(void* context, void*, int steps_done) {
-    show_progress(ui_of(context).bar, steps_done, SWEEP_STEPS, progress_text(g_remaining_seconds));
+void refresh_progress(void* context, void*, int steps_done, int steps) {
+    show_progress(ui_of(context).bar, steps_done, steps, progress_text(g_remaining_seconds));
 }
 
 void close_progress(void* context, void*) {
@@ -110,17 +111,13 @@ void close_progress(void* context, void*) {
 void pump_events(void* context) {
     ConsoleUi& ui = ui_of(context);
     if (stop_signalled || (ui.keyboard->active() && ui.keyboard->stop_typed())) {
-        g_cancel = 1;
-        if (g_progress_wnd != nullptr) {
-            close_progress(context, g_progress_wnd);
-            g_progress_wnd = nullptr;
-        }
+        sweep_request_stop(context, close_progress);
     }
 }
 
 }  // namespace
 
-int run_console_sweep() {
+int run_console_sweep(const SweepDescription& description) {
     struct sigaction stop = {};
     stop.sa_handler = on_stop_signal;
     sigemptyset(&stop.sa_mask);
@@ -140,7 +137,7 @@ int run_console_sweep() {
     ops.refresh_progress = refresh_progress;
     ops.pump_events = pump_events;
     ops.close_progress = close_progress;
-    tone_sweep_run(&ops);
+    sweep_run(&ops, description, description.described ? sweep_description_json(description) : "");
     sigaction(SIGINT, &previous_int, nullptr);
     sigaction(SIGTERM, &previous_term, nullptr);
     return ui.exit_status;

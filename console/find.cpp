@@ -1,12 +1,19 @@
-// ym2413-vantor find ML TL FB WS: the step with these settings.
+// ym2413-vantor find ML TL FB WS, or find FIELD=V ... [--sweep FILE]: the
+// step with these settings.
 #include "commands.h"
 #include "step_lookup.h"
 #include "texts.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
-int run_find_command(int argc, char** argv) {
+namespace {
+
+// Today's sweep by its four numbers, in step order.
+int find_by_position(const std::vector<char*>& settings_text) {
     struct Field {
         const char* name;
         int values;
@@ -18,16 +25,83 @@ int run_find_command(int argc, char** argv) {
         {"FB", FB_VALUES, &StepSettings::feedback},
         {"WS", WS_VALUES, &StepSettings::half_wave},
     };
-    if (argc != 1 + int(std::size(fields))) {
+    if (settings_text.size() != std::size(fields)) {
         return console_bad_usage(TEXT_CONSOLE_EXPECTED, "find ML TL FB WS");
     }
     StepSettings settings{};
     for (size_t i = 0; i < std::size(fields); ++i) {
         const Field& field = fields[i];
-        if (!parse_whole_number(argv[i + 1], field.values - 1, &(settings.*field.setting))) {
-            return console_bad_number(field.name, field.values - 1, argv[i + 1]);
+        if (!parse_whole_number(settings_text[i], field.values - 1, &(settings.*field.setting))) {
+            return console_bad_number(field.name, field.values - 1, settings_text[i]);
         }
     }
     std::fputs(describe_step(step_of(settings)).c_str(), stdout);
     return 0;
+}
+
+// Any sweep by FIELD=V for each of its varied fields.
+int find_by_name(const std::vector<char*>& settings_text, const SweepDescription& sweep, bool described) {
+    std::vector<int> indices(sweep.axes.size(), -1);
+    for (const char* text : settings_text) {
+        const std::string setting = text;
+        const size_t equals = setting.find('=');
+        const int field = sweep_field_index(setting.substr(0, equals));
+        size_t a = 0;
+        while (a < sweep.axes.size() && sweep.axes[a].field != field) {
+            ++a;
+        }
+        if (equals == std::string::npos || a == sweep.axes.size()) {
+            return console_bad_usage("find: expected FIELD=V with a field the sweep varies, not", text);
+        }
+        if (indices[a] >= 0) {
+            return console_bad_usage("find: the field is given twice:", text);
+        }
+        SweepAxis value;
+        std::string problem;
+        if (sweep_parse_values(field, setting.substr(equals + 1), &value, &problem) && value.values.size() == 1) {
+            for (size_t i = 0; i < sweep.axes[a].values.size(); ++i) {
+                if (sweep.axes[a].values[i] == value.values[0]) {
+                    indices[a] = int(i);
+                }
+            }
+        }
+        if (indices[a] < 0) {
+            return console_bad_usage("find: not one of the sweep's values:", text);
+        }
+    }
+    for (size_t a = 0; a < sweep.axes.size(); ++a) {
+        if (indices[a] < 0) {
+            return console_bad_usage("find: a value is needed for", sweep_fields()[size_t(sweep.axes[a].field)].name);
+        }
+    }
+    const uint64_t j = sweep_step_at(sweep, indices);
+    std::fputs((described ? describe_sweep_step(sweep, j) : describe_step(int(j))).c_str(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+int run_find_command(int argc, char** argv) {
+    std::vector<char*> settings_text;
+    const char* sweep_path = nullptr;
+    bool named = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sweep") == 0 && i + 1 < argc && sweep_path == nullptr) {
+            sweep_path = argv[++i];
+            continue;
+        }
+        named = named || std::strchr(argv[i], '=') != nullptr;
+        settings_text.push_back(argv[i]);
+    }
+    if (sweep_path == nullptr && !named) {
+        return find_by_position(settings_text);
+    }
+    SweepDescription sweep = sweep_default_description();
+    if (sweep_path != nullptr) {
+        const int status = console_read_sweep(sweep_path, &sweep);
+        if (status != 0) {
+            return status;
+        }
+    }
+    return find_by_name(settings_text, sweep, sweep_path != nullptr);
 }

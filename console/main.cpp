@@ -1,10 +1,12 @@
 // ym2413-vantor: the tone sweep as a Linux console program.
 #include "commands.h"
+#include "sweep_description.h"
 #include "texts.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -15,8 +17,15 @@ void print_help() {
         std::printf("%*s%s %s%s%s\n", indent, "", TEXT_CONSOLE_NAME, command.name,
                     *command.arguments != '\0' ? " " : "", command.arguments);
     }
+    std::printf("%*s%s %s\n", indent, "", TEXT_CONSOLE_NAME, TEXT_CONSOLE_SWEEP_OPTIONS);
     std::printf("%*s%s %s\n\n%s", indent, "", TEXT_CONSOLE_NAME, TEXT_CONSOLE_HELP_OPTIONS,
                 TEXT_CONSOLE_ABOUT);
+    std::printf("\n%s", TEXT_CONSOLE_SWEEP_HELP);
+    std::string names;
+    for (const SweepField& field : sweep_fields()) {
+        names += std::string(names.empty() ? "" : " ") + field.name;
+    }
+    std::printf("%s %s\n", TEXT_CONSOLE_FIELDS, names.c_str());
     if (!console_commands().empty()) {
         std::printf("\n%s\n", TEXT_CONSOLE_COMMANDS);
         for (const ConsoleCommand& command : console_commands()) {
@@ -32,7 +41,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     if (argc < 2) {
-        return run_console_sweep();
+        return run_console_sweep(sweep_default_description());
     }
     const char* first = argv[1];
     if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
@@ -44,7 +53,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (first[0] == '-') {
-        return console_bad_usage(TEXT_CONSOLE_UNKNOWN_OPTION, first);
+        SweepDescription description;
+        SweepOptionError error;
+        if (!sweep_parse_options(argc - 1, argv + 1, &description, &error)) {
+            return console_bad_usage(error.problem.c_str(), error.argument.c_str());
+        }
+        return run_console_sweep(description);
     }
     for (const ConsoleCommand& command : console_commands()) {
         if (std::strcmp(first, command.name) == 0) {

@@ -1,19 +1,29 @@
-// ym2413-vantor step J: where step J lies and what it writes.
+// ym2413-vantor step J [--sweep FILE]: where step J lies and what it writes.
 #include "commands.h"
 #include "step_lookup.h"
 #include "sweep_job.h"
 #include "texts.h"
 
 #include <cstdio>
+#include <cstring>
 
 int run_step_command(int argc, char** argv) {
-    if (argc != 2) {
+    const bool described = argc == 4 && std::strcmp(argv[2], "--sweep") == 0;
+    if (argc != 2 && !described) {
         return console_bad_usage(TEXT_CONSOLE_EXPECTED, "step J");
     }
-    int j = 0;
-    if (!parse_whole_number(argv[1], SWEEP_STEPS - 1, &j)) {
-        return console_bad_number("J", SWEEP_STEPS - 1, argv[1]);
+    SweepDescription sweep = sweep_default_description();
+    if (described) {
+        const int status = console_read_sweep(argv[3], &sweep);
+        if (status != 0) {
+            return status;
+        }
     }
-    std::fputs(describe_step(j).c_str(), stdout);
+    const int last = int(sweep_step_count(sweep) - 1);
+    int j = 0;
+    if (!parse_whole_number(argv[1], last, &j)) {
+        return console_bad_number("J", last, argv[1]);
+    }
+    std::fputs((described ? describe_sweep_step(sweep, uint64_t(j)) : describe_step(j)).c_str(), stdout);
     return 0;
 }

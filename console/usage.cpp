@@ -1,8 +1,10 @@
 // What every sub-command shares: bad-usage reports, number arguments and
 // the progress shown on stderr.
 #include "commands.h"
+#include "sweep_json.h"
 #include "texts.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -41,14 +43,23 @@ bool parse_whole_number(const char* text, int max, int* value) {
     return true;
 }
 
+int console_read_sweep(const char* path, SweepDescription* out) {
+    const std::string error = sweep_read_description(path, out);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", TEXT_CONSOLE_NAME, error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 void show_progress(bool bar, int done, int total, const std::string& text) {
     if (!bar) {
         std::fprintf(stderr, "%s\n", text.c_str());
         return;
     }
-    const int filled = done * BAR_WIDTH / total;
+    const int filled = int(int64_t(done) * BAR_WIDTH / total);
     const std::string drawn = std::string(size_t(filled), '#') + std::string(size_t(BAR_WIDTH - filled), '-');
-    std::fprintf(stderr, "\r[%s] %3d%% %s\033[K", drawn.c_str(), done * 100 / total, text.c_str());
+    std::fprintf(stderr, "\r[%s] %3d%% %s\033[K", drawn.c_str(), int(int64_t(done) * 100 / total), text.c_str());
 }
 
 void clear_progress(bool bar) {

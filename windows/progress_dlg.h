@@ -9,4 +9,7 @@
 
 INT_PTR CALLBACK ProgressDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Closes a progress window; the close_progress of the sweep's operations.
+void CloseProgressDlg(void* context, void* progress);
+
 #endif

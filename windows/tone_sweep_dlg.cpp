@@ -20,7 +20,7 @@ void* open_progress(void* context) {
                               owner(context)->GetSafeHwnd(), ProgressDlgProc, 0);
 }
 
-void refresh_progress(void*, void* progress, int) {
+void refresh_progress(void*, void* progress, int, int) {
     SendMessageW(static_cast<HWND>(progress), WM_COMMAND, IDOK, 0);
 }
 
@@ -32,10 +32,6 @@ void pump_events(void*) {
             return;
         }
     }
-}
-
-void close_progress(void*, void* progress) {
-    DestroyWindow(static_cast<HWND>(progress));
 }
 
 }  // namespace
@@ -50,7 +46,7 @@ SweepUiOps ToneSweepDlg::SweepOps() {
     ops.open_progress = open_progress;
     ops.refresh_progress = refresh_progress;
     ops.pump_events = pump_events;
-    ops.close_progress = close_progress;
+    ops.close_progress = CloseProgressDlg;
     return ops;
 }
 
@@ -134,9 +130,5 @@ void ToneSweepDlg::OnDestroy() {
 // The run notices the request at its next UI tick; its progress window goes
 // at once.
 void ToneSweepDlg::StopRun() {
-    g_cancel = 1;
-    if (g_progress_wnd != nullptr) {
-        DestroyWindow(static_cast<HWND>(g_progress_wnd));
-    }
-    g_progress_wnd = nullptr;
+    sweep_request_stop(this, CloseProgressDlg);
 }

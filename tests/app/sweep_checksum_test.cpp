@@ -8,9 +8,11 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "digest.h"
 #include "internal.h"
+#include "sweep_support.h"
 #include "scratch.h"
 #include "sweep_job.h"
 #include "wav.h"
@@ -45,32 +47,47 @@ void expect_steps_match(const std::string& samples, int steps) {
     }
 }
 
-// A run with nobody watching: the clock never ticks.
-SweepUiOps quiet_ops(std::string* message) {
-    SweepUiOps ops = sweep_platform_ops();
-    ops.context = message;
-    ops.show_message = [](void* context, const char* text, SweepMessage) {
-        *static_cast<std::string*>(context) = text;
-    };
-    ops.open_progress = [](void*) -> void* { return nullptr; };
-    ops.refresh_progress = [](void*, void*, int) {};
-    ops.pump_events = [](void*) {};
-    ops.close_progress = [](void*, void*) {};
-    ops.clock_ms = [](void*) { return 0L; };
-    return ops;
-}
-
 TEST(SweepChecksums, TheFileMatchesEveryStepAndTheWholeHash) {
     ScratchDir dir;
     WorkingDirectory here(dir.path());
     std::string message;
-    const SweepUiOps ops = quiet_ops(&message);
+    const SweepUiOps ops = quiet_sweep_ops(&message);
     tone_sweep_run(&ops);
     ASSERT_EQ(message, "終了しました : ended");
     const std::string file = read_file(dir.file("ym2413_tone.wav"));
     ASSERT_EQ(file.size(), 27131948u);
     expect_steps_match(file.substr(44), SWEEP_STEPS);
     EXPECT_EQ(sha256_hex(file.data(), file.size()), kSweepSha256);
+}
+
+// Today's sweep described field by field gives today's samples; with the
+// carrier's half-wave added as the slowest field the file passes the
+// in-memory image and is streamed, and its first half is still today's.
+TEST(SweepChecksums, TodaysSweepDescribedGivesEveryStep) {
+    const std::vector<std::string> today = {"--vary", "mod.ML=0-15", "--vary", "mod.TL=0-63",
+                                            "--vary", "FB=0-7",      "--vary", "mod.WS=0-1"};
+    struct Case {
+        std::vector<std::string> extra;
+        size_t bytes;
+    } const cases[] = {
+        {{"-o", "x.wav"}, 27131948},
+        {{"--vary", "car.WS=0-1", "-o", "big.wav"}, 44 + 2 * 27131904},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ScratchDir dir;
+        WorkingDirectory here(dir.path());
+        std::vector<std::string> args = today;
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const SweepDescription d = sweep_from_options(args);
+        std::string message;
+        const SweepUiOps ops = quiet_sweep_ops(&message);
+        sweep_run(&ops, d, "");
+        ASSERT_EQ(message, "終了しました : ended");
+        const std::string file = read_file(dir.file(d.file));
+        ASSERT_EQ(file.size(), c.bytes);
+        expect_steps_match(file.substr(44), SWEEP_STEPS);
+    }
 }
 
 // The direct reading of the model, which the fast path is checked against,

@@ -1,5 +1,6 @@
 #include "scratch.h"
 #include "sweep_job.h"
+#include "sweep_support.h"
 #include "texts.h"
 #include "wav.h"
 #include "ym2413.h"
@@ -121,18 +122,21 @@ struct FakeUi {
 
     int steps_rendered() const { return counter_reads / 2; }
 
-    // What every front end does for a stop: flag it and close the view.
-    void request_stop() {
-        g_cancel = 1;
-        if (g_progress_wnd != nullptr) {
-            ++closed;
-            g_progress_wnd = nullptr;
-        }
-    }
+    // What every front end does for a stop.
+    void request_stop();
 };
 
 FakeUi& fake(void* context) {
     return *static_cast<FakeUi*>(context);
+}
+
+void close_view(void* c, void* view) {
+    EXPECT_EQ(view, &fake(c).view);
+    ++fake(c).closed;
+}
+
+void FakeUi::request_stop() {
+    sweep_request_stop(this, close_view);
 }
 
 int chips_created;
@@ -158,7 +162,8 @@ SweepUiOps ops_for(FakeUi& ui) {
         ++fake(c).opened;
         return fake(c).opens_view ? &fake(c).view : nullptr;
     };
-    ops.refresh_progress = [](void* c, void* view, int steps_done) {
+    ops.refresh_progress = [](void* c, void* view, int steps_done, int steps) {
+        EXPECT_EQ(steps, SWEEP_STEPS);
         EXPECT_EQ(view, &fake(c).view);
         fake(c).refreshed_steps.push_back(steps_done);
         fake(c).refreshed_estimates.push_back(g_remaining_seconds);
@@ -170,10 +175,7 @@ SweepUiOps ops_for(FakeUi& ui) {
             ui.at_pump(ui.pumps);
         }
     };
-    ops.close_progress = [](void* c, void* view) {
-        EXPECT_EQ(view, &fake(c).view);
-        ++fake(c).closed;
-    };
+    ops.close_progress = close_view;
     ops.counter_frequency = [](void* c, int64_t* frequency) {
         *frequency = 1000000;
         return fake(c).has_counter;
@@ -271,6 +273,34 @@ TEST_F(ToneSweepRun, AStopWritesNoFileAndTheNextRunStartsAfresh) {
     EXPECT_EQ(std::memcmp(WavImage, "RIFF", 4), 0);
     EXPECT_EQ(second.messages, (Messages{{TEXT_STOPPED, SweepMessage::Stopped}}));
     EXPECT_EQ(read_file(SWEEP_FILE_NAME), "earlier file");
+}
+
+// An `each` sweep stops as the held one does: its worker stops at the next
+// step, the view is closed once, nothing is written. Every clock reading
+// here is a second on, so that the first look at the user comes at once.
+TEST_F(ToneSweepRun, AnEachSweepStopsItsWorkersAtTheNextStep) {
+    const SweepDescription d = sweep_from_options(
+        {"--vary", "mod.AR=0-15", "--vary", "mod.TL=0-63", "--vary", "mod.ML=0-15", "--key", "each"});
+    FakeUi ui;
+    ui.at_pump = [&ui](int pump) {
+        if (pump == 1) {
+            ui.request_stop();
+        }
+    };
+    SweepUiOps ops = ops_for(ui);
+    ops.clock_ms = [](void* c) { return fake(c).clock_now += 1000; };
+    ops.workers = 1;
+    sweep_run(&ops, d, "");
+
+    EXPECT_EQ(ui.messages, (Messages{{TEXT_STOPPED, SweepMessage::Stopped}}));
+    EXPECT_EQ(ui.pumps, 1);
+    EXPECT_EQ(ui.opened, 1);
+    expect_idle(ui);
+    // The stop comes about 10 ms into the first batch of 2,533 steps (4 MiB),
+    // which takes the worker about 100 ms.
+    EXPECT_GT(chips_created, 0);
+    EXPECT_LT(chips_created, 2000);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 }
 
 TEST_F(ToneSweepRun, ASecondStartDuringARunChangesNothing) {

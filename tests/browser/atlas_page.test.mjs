@@ -3,13 +3,11 @@
 // VANTOR_PROGRAM is the console program, whose `step` answers for the
 // register bytes; SCREENSHOT is where the picture of the page goes.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { chromium } from "playwright-core";
+import { openPage, pointAt as pointAtStep } from "./chromium.mjs";
 
 const atlasDir = process.env.ATLAS_DIR;
 const program = process.env.VANTOR_PROGRAM;
@@ -20,48 +18,25 @@ const SAMPLES_PER_STEP = 828;
 const STEPS = 16384;
 const OPUS_FRAME = 960;
 
-let userData;
-let browser;
 let page;
-const problems = [];
+let problems;
+let close;
 
 function settingsText(j) {
   return `step ${j}: ML ${j & 15} TL ${(j >> 4) & 63} FB ${(j >> 10) & 7} WS ${(j >> 13) & 1}`;
 }
 
-async function pointAt(j) {
-  const rect = await page.evaluate((step) => window.atlas.cellRect(step), j);
-  const middle = rect.y + rect.height / 2;
-  await page.evaluate((y) => window.scrollBy(0, y - window.innerHeight / 2), middle);
-  const seen = await page.evaluate((step) => window.atlas.cellRect(step), j);
-  return { x: seen.x + seen.width / 2, y: seen.y + seen.height / 2 };
+function pointAt(j) {
+  return pointAtStep(page, j);
 }
 
 before(async () => {
-  userData = mkdtempSync(join(tmpdir(), "vantor-chromium-"));
-  browser = await chromium.launchPersistentContext(userData, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    viewport: { width: 1760, height: 1000 },
-    args: [
-      "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      "--autoplay-policy=no-user-gesture-required",
-    ],
-  });
-  page = browser.pages()[0] ?? (await browser.newPage());
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(message.text());
-  });
-  page.on("pageerror", (error) => problems.push(String(error)));
-  page.on("requestfailed", (request) => problems.push(`request failed: ${request.url().slice(0, 80)}`));
-  await page.goto(pathToFileURL(join(atlasDir, "ym2413_atlas.html")).href);
+  ({ page, problems, close } = await openPage(join(atlasDir, "ym2413_atlas.html")));
   await page.waitForFunction(() => window.atlas && window.atlas.readyAt !== null);
 });
 
 after(async () => {
-  await browser?.close();
-  rmSync(userData, { recursive: true, force: true });
+  await close?.();
 });
 
 test("the page opens from disk and answers within a second", async () => {

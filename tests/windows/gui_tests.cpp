@@ -166,8 +166,8 @@ SweepUiOps held_ops(const SweepUiOps& real) {
         ++harness.progress_windows;
         return harness.real.open_progress(harness.real.context);
     };
-    ops.refresh_progress = [](void*, void* progress, int steps_done) {
-        harness.real.refresh_progress(harness.real.context, progress, steps_done);
+    ops.refresh_progress = [](void*, void* progress, int steps_done, int steps) {
+        harness.real.refresh_progress(harness.real.context, progress, steps_done, steps);
     };
     ops.pump_events = [](void*) {
         harness.gate.pass(Held::BeforePump);

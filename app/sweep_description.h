@@ -1,0 +1,93 @@
+// What a sweep plays: the fields it varies and their values, the user voice
+// and note under them, the length of a step and how the note is keyed.
+// Today's tone sweep is one such description, the default.
+#ifndef VANTOR_SWEEP_DESCRIPTION_H
+#define VANTOR_SWEEP_DESCRIPTION_H
+
+#include "notes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int SWEEP_VOICE_BYTES = 8;  // registers 0x00-0x07
+constexpr int SWEEP_WRITES_PER_STEP = 11;
+constexpr uint32_t SWEEP_MAX_SAMPLES_PER_STEP = 4194304;  // about 84 s
+
+// One register write of a step's program.
+struct RegisterWrite {
+    uint8_t address;
+    uint8_t data;
+};
+
+// A field a sweep can vary: `mod.ML`, `FB`, `vol`, `note`, ...
+struct SweepField {
+    const char* name;
+    int max;  // values run 0 to max; a note's value is block << 9 | F-number
+};
+
+// Every field, in the order --help lists them.
+const std::vector<SweepField>& sweep_fields();
+// The index of a field by name, or -1.
+int sweep_field_index(const std::string& name);
+bool sweep_field_is_note(int field);
+
+struct SweepAxis {
+    int field;  // index in sweep_fields()
+    std::vector<int> values;
+    std::vector<std::string> texts;  // each value as written: "12", "C#3", "277@4"
+};
+
+enum class SweepKey { Held, Each };
+
+struct SweepDescription {
+    std::vector<SweepAxis> axes;  // the first varies fastest
+    uint8_t voice[SWEEP_VOICE_BYTES];
+    ChipNote note;
+    std::string note_text;
+    uint32_t samples_per_step;
+    SweepKey key;
+    uint32_t hold;  // samples keyed on in an `each` step
+    std::string file;
+    bool cues;
+    bool described;  // a sweep option was given: the description is saved beside the file
+};
+
+// Today's tone sweep: ML 0-15, TL 0-63, FB 0-7, WS 0-1 of the modulator.
+const SweepDescription& sweep_default_description();
+
+// A bad option: the problem, naming the option, and the argument concerned.
+struct SweepOptionError {
+    std::string problem;
+    std::string argument;
+};
+
+// Reads the sweep options argv[0..argc) into `out`, starting from the
+// default. False, with `error` set, on the first bad one.
+bool sweep_parse_options(int argc, char** argv, SweepDescription* out, SweepOptionError* error);
+
+// Reads VALUES for a field, as after --vary FIELD=; false with `problem` set.
+bool sweep_parse_values(int field, const std::string& text, SweepAxis* out, std::string* problem);
+
+uint64_t sweep_step_count(const SweepDescription& d);
+
+// The index into each axis's values at step j.
+std::vector<int> sweep_step_indices(const SweepDescription& d, uint64_t j);
+// The step at these indices.
+uint64_t sweep_step_at(const SweepDescription& d, const std::vector<int>& indices);
+
+// The eleven writes of step j, in the order a step makes them: the voice,
+// the note with the key bit set, instrument and volume.
+void sweep_describe_program(const SweepDescription& d, uint64_t j,
+                            RegisterWrite out[SWEEP_WRITES_PER_STEP]);
+
+// The note step j plays.
+ChipNote sweep_step_note(const SweepDescription& d, uint64_t j);
+
+// The varied fields of step j: "car.WS 1 mod.AR 12".
+std::string sweep_step_label(const SweepDescription& d, uint64_t j);
+
+// Where the description of a sweep file lies: FILE.wav -> FILE.json.
+std::string sweep_description_path(const std::string& wav_path);
+
+#endif
