@@ -57,6 +57,8 @@ export function voicePanel(root, ym, onChange) {
       input.dataset.field = field;
       input.dataset.side = side;
       input.addEventListener("input", () => fromControls(input));
+      // A value out of range stays marked while typed, and goes when left.
+      input.addEventListener("change", showControls);
       controls.set(name, input);
       row.append(element("td", {}, [input]));
     }
@@ -105,12 +107,15 @@ export function voicePanel(root, ym, onChange) {
       const value = pair[input.dataset.side][input.dataset.field];
       if (input.type === "checkbox") input.checked = value === 1;
       else input.value = value;
+      input.classList.remove("bad");
     }
   }
 
   function fromControls(changed) {
     const value = changed.type === "checkbox" ? Number(changed.checked) : Number(changed.value);
-    if (!Number.isInteger(value) || value < 0 || value > Number(changed.max || 1)) return;
+    const bad = !Number.isInteger(value) || value < 0 || value > Number(changed.max || 1);
+    changed.classList.toggle("bad", bad);
+    if (bad) return;
     const pair = ym.unpackPatch(setting.voice);
     pair[changed.dataset.side][changed.dataset.field] = value;
     setting.voice = ym.packPatch(pair);
