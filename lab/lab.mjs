@@ -5,6 +5,7 @@
 // does, readable from outside (the atlas and the tests use it).
 import { chipNode, renderProgram } from "./chip_node.mjs";
 import { keyboard } from "./keyboard.mjs";
+import { noteFromMidi } from "./notes.mjs";
 import { player } from "./player.mjs";
 import { scope } from "./scope.mjs";
 import { COPY_FORMS, copyText, download, phraseFiles } from "./take_away.mjs";
@@ -69,7 +70,11 @@ FIRST_VOICE.forEach((data, address) => write(address, data));
 panel.load({ voice: FIRST_VOICE });
 
 keyboard(document.getElementById("lab-keys"), document.getElementById("lab-octave"),
-  (midi) => { start(); notes.press(midi); },
+  (midi) => {
+    start();
+    const note = noteFromMidi(midi);
+    if (note !== null) notes.press(midi, note);
+  },
   (midi) => notes.release(midi));
 
 const copies = document.getElementById("lab-copy");
@@ -86,9 +91,29 @@ for (const [kind, type] of [["wav", "audio/wav"], ["vgm", "audio/x-vgm"]]) {
   });
 }
 
+// A clicked step's note, played while its button is held.
+const stepNote = document.getElementById("lab-step-note");
+let loadedNote = null;
+stepNote.addEventListener("pointerdown", () => {
+  start();
+  notes.press("step", loadedNote);
+});
+for (const type of ["pointerup", "pointerleave", "pointercancel"]) {
+  stepNote.addEventListener(type, () => notes.release("step"));
+}
+
+// A whole setting at once (a clicked step): its voice, and for a described
+// sweep its note { fnum, block }, instrument and volume.
+function load(setting) {
+  panel.load(setting);
+  loadedNote = setting.note ?? null;
+  stepNote.hidden = loadedNote === null;
+  if (loadedNote !== null) stepNote.textContent = `play the step's note (${loadedNote.fnum}@${loadedNote.block})`;
+}
+
 window.lab = {
   setting: panel.setting,
-  load: panel.load,
+  load,
   held: notes.held,
   phrase: notes.phrase,
   start,

@@ -4,14 +4,15 @@
 // 44,100 Hz ticks, into the phrase, so that the phrase renders again as it
 // was heard. A phrase begins at a key press after PHRASE_GAP_MS with no key
 // down, and ends PHRASE_RELEASE_TICKS after its last event.
-import { noteBlockHigh, noteFnumLow, noteFromMidi } from "./notes.mjs";
+import { noteBlockHigh, noteFnumLow } from "./notes.mjs";
 import { keyOff, keyOn, PHRASE_RELEASE_TICKS, PHRASE_TICK_RATE, phraseDefault } from "./phrase.mjs";
 
 const CHANNELS = 9;
 const PHRASE_GAP_MS = 2000;
 
 export function player(write, setting) {
-  const channels = Array.from({ length: CHANNELS }, () => ({ midi: null, note: null, freedAt: -Infinity }));
+  // key: what holds the channel (a MIDI note number, or another name), or null.
+  const channels = Array.from({ length: CHANNELS }, () => ({ key: null, note: null, freedAt: -Infinity }));
   let phrase = null;
   let phraseStart = 0;
   let lastKeyAt = -Infinity;
@@ -31,21 +32,20 @@ export function player(write, setting) {
     record({ tick: tick(), kind: "write", address, data });
   }
 
-  function press(midi) {
-    const note = noteFromMidi(midi);
-    if (note === null) return;
+  // A note { fnum, block } held as `key`.
+  function press(key, note) {
     const now = performance.now();
-    if (channels.every((c) => c.midi === null) && now - lastKeyAt > PHRASE_GAP_MS) {
+    if (channels.every((c) => c.key === null) && now - lastKeyAt > PHRASE_GAP_MS) {
       phrase = { voice: Array.from(setting.voice), events: [], endTick: 0 };
       phraseStart = now;
     }
     lastKeyAt = now;
-    const free = channels.filter((c) => c.midi === null);
+    const free = channels.filter((c) => c.key === null);
     const candidates = free.length > 0 ? free : channels;
     const channel = candidates.reduce((a, b) => (b.freedAt < a.freedAt ? b : a));
     const number = channels.indexOf(channel);
-    if (channel.midi !== null) stop(number);
-    channel.midi = midi;
+    if (channel.key !== null) stop(number);
+    channel.key = key;
     channel.note = note;
     const event = keyOn(tick(), number, note, setting.instrument, setting.volume);
     write(0x30 + number, (event.instrument << 4) | event.volume);
@@ -58,12 +58,12 @@ export function player(write, setting) {
     const channel = channels[number];
     write(0x20 + number, noteBlockHigh(channel.note, false));
     record(keyOff(tick(), number, channel.note));
-    channel.midi = null;
+    channel.key = null;
     channel.freedAt = performance.now();
   }
 
-  function release(midi) {
-    const number = channels.findIndex((c) => c.midi === midi);
+  function release(key) {
+    const number = channels.findIndex((c) => c.key === key);
     if (number >= 0) stop(number);
     lastKeyAt = performance.now();
   }
@@ -74,7 +74,7 @@ export function player(write, setting) {
       if (previousVoice[address] !== data) send(address, data);
     });
     channels.forEach((channel, number) => {
-      if (channel.midi !== null) send(0x30 + number, (setting.instrument << 4) | setting.volume);
+      if (channel.key !== null) send(0x30 + number, (setting.instrument << 4) | setting.volume);
     });
   }
 
@@ -82,7 +82,7 @@ export function player(write, setting) {
     press,
     release,
     update,
-    held: () => channels.filter((c) => c.midi !== null).length,
+    held: () => channels.filter((c) => c.key !== null).length,
     // The last phrase played, or the default phrase of the voice.
     phrase: () => phrase ?? phraseDefault(setting.voice),
   };

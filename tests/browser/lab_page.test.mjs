@@ -11,6 +11,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { openPage } from "./chromium.mjs";
+import { consoleFields, panelBytes as bytes, panelControls as controls } from "./lab_panel.mjs";
 
 const labFile = join(process.env.LAB_DIR, "ym2413_lab.html");
 const program = process.env.VANTOR_PROGRAM;
@@ -18,28 +19,11 @@ const scratch = mkdtempSync(join(tmpdir(), "vantor-lab-page-"));
 const SWEEP_RATE = 49716;
 // Registers 00-07 with every field away from 0 in one operator or the other.
 const BUSY_VOICE = "E3 71 8A 5D F4 B2 63 A7";
-const FIELDS = ["AM", "VIB", "EG", "KSR", "ML", "KSL", "AR", "DR", "SL", "RR", "WS", "TL", "FB"];
 
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
 function consoleVoice(bytes, more = []) {
   return execFileSync(program, ["voice", ...bytes.split(" "), ...more], { cwd: scratch, encoding: "utf8" });
-}
-
-// The fields of a voice as `voice` tables them: { "mod AR": 15, ... }.
-function consoleFields(bytes) {
-  const lines = consoleVoice(bytes).split("\n");
-  const header = lines.findIndex((line) => line.trim().startsWith("AM"));
-  const fields = {};
-  for (const [row, operator] of [[header + 1, "mod"], [header + 2, "car"]]) {
-    lines[row].trim().split(/\s+/).slice(1).forEach((value, i) => { fields[`${operator} ${FIELDS[i]}`] = Number(value); });
-  }
-  return fields;
-}
-
-async function controls(page) {
-  return page.evaluate(() => Object.fromEntries([...document.querySelectorAll("#lab-panel td input")].map(
-    (input) => [input.getAttribute("aria-label"), input.type === "checkbox" ? Number(input.checked) : Number(input.value)])));
 }
 
 async function setControl(page, name, value) {
@@ -51,10 +35,6 @@ async function setControl(page, name, value) {
 // Clicks away from the fields, as a user does before playing the computer keys.
 async function leaveFields(page) {
   await page.click("#lab-octave");
-}
-
-async function bytes(page) {
-  return page.inputValue("#lab-panel input.bytes");
 }
 
 // Waits until the lab's output is sounding (or, with `silent`, silent).
@@ -119,7 +99,7 @@ describe("the lab as it opens", () => {
   test("the fields and the bytes stay in step, each way", async () => {
     for (const voice of [BUSY_VOICE, "00 00 00 00 00 00 00 00", "FF FF FF FF FF FF FF FF", "20 21 00 08 F0 F0 00 0F"]) {
       await page.fill("#lab-panel input.bytes", voice.toLowerCase());
-      assert.deepEqual(await controls(page), consoleFields(voice), voice);
+      assert.deepEqual(await controls(page), consoleFields(program, voice, scratch), voice);
     }
     // From 20 21 00 08 F0 F0 00 0F, one field at a time.
     const edits = [
