@@ -40,7 +40,7 @@ function start() {
     node.port.postMessage(pending.map(([address, data]) => [0, address, data]));
     pending = [];
     const gain = new GainNode(context, { gain: OUTPUT_GAIN });
-    const analyser = new AnalyserNode(context, { fftSize: 2048 });
+    const analyser = new AnalyserNode(context, { fftSize: 8192 });
     node.connect(gain).connect(analyser).connect(context.destination);
     const pictures = scope(analyser, document.getElementById("lab-wave"), document.getElementById("lab-spectrum"));
     audio = { context, node, analyser, pictures };
