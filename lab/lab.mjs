@@ -12,8 +12,8 @@ import { COPY_FORMS, copyText, download, phraseFiles } from "./take_away.mjs";
 import { voiceHex } from "./voice_formats.mjs";
 import { voicePanel } from "./voice_panel.mjs";
 
-// The sweep's own voice (registers 00-07 of step 0 of today's sweep) to start with.
-const FIRST_VOICE = [0x20, 0x21, 0x00, 0x08, 0xf0, 0xf0, 0x00, 0x0f];
+// The voice of step 0 of today's sweep (and of any sweep by default) to start with.
+const FIRST_VOICE = [0x20, 0x21, 0x00, 0x00, 0xf0, 0xf0, 0x00, 0x0f];
 // The chip's samples are quiet; the WAV makes them four times louder too.
 const OUTPUT_GAIN = 4;
 
@@ -21,7 +21,7 @@ const ym = globalThis.YM2413.loadSync();
 const workletCode = document.getElementById("lab-worklet").textContent;
 const status = document.getElementById("lab-status");
 
-let audio = null;  // { context, node, analyser, pictures } once the chip plays
+let audio = null;  // { context, node, pictures } once the chip plays
 let pending = [];  // writes made before then
 let played = { voice: [...FIRST_VOICE], toneSet: 0 };
 
@@ -43,7 +43,7 @@ function start() {
     const analyser = new AnalyserNode(context, { fftSize: 8192 });
     node.connect(gain).connect(analyser).connect(context.destination);
     const pictures = scope(analyser, document.getElementById("lab-wave"), document.getElementById("lab-spectrum"));
-    audio = { context, node, analyser, pictures };
+    audio = { context, node, pictures };
     await context.resume();
     status.textContent = `Playing at ${context.sampleRate} Hz; latency ${(1000 * context.baseLatency).toFixed(1)} ms` +
       ` + output ${(1000 * (context.outputLatency || 0)).toFixed(1)} ms.`;
@@ -116,7 +116,6 @@ window.lab = {
   load,
   held: notes.held,
   phrase: notes.phrase,
-  start,
   audio: () => audio,
   level: () => (audio === null ? 0 : audio.pictures.level()),
   renderProgram: (program, frames, rate) => renderProgram(workletCode, program, frames, rate),

@@ -146,7 +146,7 @@ describe("the lab played", () => {
     await waitForLevel(page, true, 20000);
   });
 
-  test("a field changed on a held note sounds at once; a built-in instrument sounds its own voice", async () => {
+  test("a field changed on a held note sounds at once; built-in instruments and tone sets sound their own voices", async () => {
     // The carrier never attacks at AR 0: silence.
     await page.fill("#lab-panel input.bytes", "21 21 00 08 F0 00 00 0F");
     const key = page.locator('#lab-keys [data-midi="60"]');
@@ -176,6 +176,15 @@ describe("the lab played", () => {
       await page.keyboard.up("KeyZ");
       await waitForLevel(page, true);
     }
+    // Another tone set, whose own user voice is silent: the panel's plays on.
+    await page.selectOption('select[aria-label="instrument"]', "0");
+    await setControl(page, "car AR", 12);
+    await page.selectOption('select[aria-label="tone set"]', "2");
+    await leaveFields(page);
+    await page.keyboard.down("KeyZ");
+    await waitForLevel(page, false);
+    await page.keyboard.up("KeyZ");
+    await waitForLevel(page, true);
   });
 
   test("nine notes at once, with vibrato (figures in the log)", async () => {
