@@ -75,7 +75,8 @@ export function keyboard(root, octaveText, press, release) {
     const midi = Number(event.target.dataset.midi);
     if (!Number.isInteger(midi)) return;
     event.preventDefault();
-    root.releasePointerCapture?.(event.pointerId);
+    // A touch captures its pointer; let go, so sliding it plays the keys it meets.
+    event.target.releasePointerCapture(event.pointerId);
     down(`pointer${event.pointerId}`, midi);
   });
   // A held pointer that slides onto another key plays that one instead.
@@ -93,7 +94,9 @@ export function keyboard(root, octaveText, press, release) {
 
   window.addEventListener("keydown", (event) => {
     if (event.repeat || event.ctrlKey || event.metaKey || event.altKey) return;
-    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+    // Keys typed into a field are the field's; a ticked box leaves them to the keyboard.
+    const typing = event.target instanceof HTMLInputElement && event.target.type !== "checkbox";
+    if (typing || event.target instanceof HTMLSelectElement) return;
     if (event.code === OCTAVE_DOWN || event.code === OCTAVE_UP) {
       octave = Math.min(HIGHEST_OCTAVE, Math.max(LOWEST_OCTAVE, octave + (event.code === OCTAVE_UP ? 1 : -1)));
       draw();

@@ -6,8 +6,10 @@
 // Register writes arrive as [frame, address, data]: made just before that
 // frame of the context (frame 0: before the next frame rendered). A program
 // given in processorOptions is queued before the first frame, so an offline
-// rendering is exact. A message { toneSet } loads a built-in tone set at once.
+// rendering is exact. A message { toneSet } loads a built-in tone set, in
+// turn with the writes before it.
 const ym = YM2413.loadSync();
+const TONE_SET = -1;  // in place of an address: load the tone set `data`
 
 registerProcessor("ym2413-lab", class extends AudioWorkletProcessor {
   constructor(options) {
@@ -15,14 +17,7 @@ registerProcessor("ym2413-lab", class extends AudioWorkletProcessor {
     this.chip = new ym.Chip(3579545, sampleRate);
     this.queue = [];
     this.add(options.processorOptions?.program ?? []);
-    this.port.onmessage = ({ data }) => {
-      if (Array.isArray(data)) {
-        this.add(data);
-      } else {
-        this.chip.loadToneSet(data.toneSet);
-        this.chip.refreshAll();
-      }
-    };
+    this.port.onmessage = ({ data }) => this.add(Array.isArray(data) ? data : [[0, TONE_SET, data.toneSet]]);
   }
 
   add(writes) {
@@ -38,7 +33,12 @@ registerProcessor("ym2413-lab", class extends AudioWorkletProcessor {
       const at = Math.max(done, frame - currentFrame);
       this.chip.renderMono(out.subarray(done, at));
       done = at;
-      this.chip.writeRegister(address, data);
+      if (address === TONE_SET) {
+        this.chip.loadToneSet(data);
+        this.chip.refreshAll();
+      } else {
+        this.chip.writeRegister(address, data);
+      }
     }
     this.chip.renderMono(out.subarray(done));
     return true;
