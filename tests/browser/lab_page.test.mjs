@@ -209,6 +209,46 @@ describe("the lab played", () => {
     const phrase = await page.evaluate(() => window.lab.phrase());
     const channels = phrase.events.filter((e) => e.kind === "keyOn").slice(-9).map((e) => e.channel);
     assert.equal(new Set(channels).size, 9, "nine notes on nine channels");
+  });
+
+  test("the phrase played downloads as a VGM whose writes, played natively, give the WAV", async () => {
+    const files = {};
+    for (const kind of ["wav", "vgm"]) {
+      const [download] = await Promise.all([page.waitForEvent("download"), page.click(`#lab-${kind}`)]);
+      await download.saveAs(join(scratch, `played.${kind}`));
+      files[kind] = readFileSync(join(scratch, `played.${kind}`));
+    }
+    const { vgm, wav } = files;
+    const writes = [];
+    let tick = 0;
+    for (let at = 0x80; vgm[at] !== 0x66;) {
+      const command = vgm[at];
+      if (command === 0x51) {
+        writes.push([Math.floor((tick * SWEEP_RATE) / 44100), vgm[at + 1], vgm[at + 2]]);
+        at += 3;
+      } else if (command === 0x61) {
+        tick += vgm.readUInt16LE(at + 1);
+        at += 3;
+      } else {
+        tick += { 0x62: 735, 0x63: 882 }[command] ?? (command & 0x0f) + 1;
+        assert.ok(command === 0x62 || command === 0x63 || (command & 0xf0) === 0x70, `command ${command}`);
+        at += 1;
+      }
+    }
+    assert.equal(vgm.readUInt32LE(0x18), tick);
+    const keyOns = writes.filter(([, address, data]) => address >= 0x20 && address <= 0x28 && data & 0x10);
+    assert.equal(new Set(keyOns.map(([, address]) => address)).size, 9, "nine channels keyed on");
+
+    const frames = (wav.length - 44) / 2;
+    assert.equal(frames, Math.floor((tick * SWEEP_RATE) / 44100));
+    const programFile = join(scratch, "played.txt");
+    writeFileSync(programFile, writes.map((w) => w.join(" ")).join("\n") + "\n");
+    execFileSync(process.env.RENDER_PROGRAM, [programFile, String(SWEEP_RATE), String(frames), join(scratch, "played.raw")]);
+    const raw = readFileSync(join(scratch, "played.raw"));
+    for (let i = 0; i < frames; ++i) {
+      const expected = Math.max(-32768, Math.min(32767, 4 * raw.readInt16LE(2 * i)));
+      if (wav.readInt16LE(44 + 2 * i) !== expected) assert.fail(`sample ${i}: ${wav.readInt16LE(44 + 2 * i)}, not ${expected}`);
+    }
     assert.deepEqual(problems, []);
   });
 });
