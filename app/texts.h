@@ -72,6 +72,8 @@ constexpr char TEXT_ATLAS_FIELDS[] = "an atlas shows sweeps of one to four varie
 constexpr char TEXT_ATLAS_WROTE[] = "wrote";
 
 // The voice lab: a voice played in a phrase, and its exports.
+constexpr char LAB_PAGE_NAME[] = "ym2413_lab.html";
+constexpr char TEXT_LAB_SUMMARY[] = "the voice lab alone, ym2413_lab.html, in the current directory";
 constexpr char TEXT_VOICE_SUMMARY[] = "a user voice in a phrase, as WAV or VGM; else its fields and copy forms";
 constexpr char TEXT_VOICE_ARGUMENTS[] = "B0 B1 B2 B3 B4 B5 B6 B7 [--notes LIST] [--wav FILE] [--vgm FILE]";
 constexpr char TEXT_VOICE_ABOUT[] =

@@ -41,12 +41,12 @@ std::string quoted_list(const std::vector<std::string>& texts) {
 
 std::string page_data(const SweepDescription& d, const PageLayout& layout) {
     const uint64_t steps = sweep_step_count(d);
-    std::vector<uint8_t> registers(size_t(steps) * USER_VOICE_BYTES);
+    std::vector<uint8_t> registers(size_t(steps) * SWEEP_WRITES_PER_STEP);
     for (uint64_t j = 0; j < steps; ++j) {
         RegisterWrite program[SWEEP_WRITES_PER_STEP];
         sweep_describe_program(d, j, program);
-        for (int i = 0; i < USER_VOICE_BYTES; ++i) {
-            registers[size_t(j) * USER_VOICE_BYTES + size_t(i)] = program[i].data;
+        for (int i = 0; i < SWEEP_WRITES_PER_STEP; ++i) {
+            registers[size_t(j) * SWEEP_WRITES_PER_STEP + size_t(i)] = program[i].data;
         }
     }
     std::string panels;
@@ -65,7 +65,7 @@ std::string page_data(const SweepDescription& d, const PageLayout& layout) {
     };
     return "{" + number("samplesPerStep", long(d.samples_per_step)) + "," +
            number("sweepRate", SWEEP_OUTPUT_RATE) + "," + number("audioRate", AUDIO_RATE) + "," +
-           number("holdSeconds", HOLD_SECONDS) + "," + number("width", layout.width) + "," +
+           number("holdSeconds", HOLD_SECONDS) + "," + number("writesPerStep", SWEEP_WRITES_PER_STEP) + "," + number("width", layout.width) + "," +
            number("height", layout.height) + ",\"cell\":{" + number("width", CELL_WIDTH) + "," +
            number("height", layout.cell_height) + "," + number("pitchX", CELL_PITCH_X) + "},\"fields\":[" +
            fields + "],\"panels\":[" + panels + "],\"registers\":\"" + base64(registers) + "\"}";

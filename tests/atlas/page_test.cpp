@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,14 +33,22 @@ TEST(Page, CarriesThePictureTheAudioAndEveryStepsRegisters) {
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(page.find("src=\"data:image/png;base64," + base64(png) + "\""), std::string::npos);
     EXPECT_NE(page.find(">" + base64(ogg) + "</script>"), std::string::npos);
-    EXPECT_EQ(page.find("{{"), std::string::npos);
+    for (const char* marker : {"{{data}}", "{{image}}", "{{audio}}", "{{atlas_style}}", "{{atlas_script}}",
+                               "{{lab_style}}", "{{lab_markup}}", "{{lab_script}}", "{{lab_worklet}}", "{{ym2413}}"}) {
+        EXPECT_EQ(page.find(marker), std::string::npos) << marker;
+    }
 
+    // Each step's voice, then registers 10, 20 and 30 of channel 0: F-number
+    // 277, block 4, key on; the user voice at volume 0.
+    constexpr uint8_t NOTE_INSTRUMENT_VOLUME[] = {0x15, 0x19, 0x00};
     std::vector<uint8_t> registers;
     for (int j = 0; j < SWEEP_STEPS; ++j) {
         uint8_t voice[USER_VOICE_BYTES];
         step_user_voice(j, voice);
         registers.insert(registers.end(), voice, voice + USER_VOICE_BYTES);
+        registers.insert(registers.end(), std::begin(NOTE_INSTRUMENT_VOLUME), std::end(NOTE_INSTRUMENT_VOLUME));
     }
+    EXPECT_NE(page.find("\"writesPerStep\":11,"), std::string::npos);
     EXPECT_NE(page.find("\"registers\":\"" + base64(registers) + "\""), std::string::npos);
     // Nothing on the page reaches beyond it (no base64 digit is a colon).
     EXPECT_EQ(page.find("://"), std::string::npos);

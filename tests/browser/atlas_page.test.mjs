@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { openPage, pointAt as pointAtStep } from "./chromium.mjs";
+import { consoleFields, panelBytes, panelControls } from "./lab_panel.mjs";
 
 const atlasDir = process.env.ATLAS_DIR;
 const program = process.env.VANTOR_PROGRAM;
@@ -83,7 +84,7 @@ test("the sweep's audio decodes at 48 kHz, aligned with the file", async () => {
     `note starts at frame ${audio.onset}, file sample ${fileOnset}`);
 });
 
-test("clicking a cell plays that step's slice and shows its register bytes", async () => {
+test("clicking a cell plays that step's slice, shows its register bytes and loads its voice into the lab", async () => {
   for (const j of [4660, 8192]) {
     const point = await pointAt(j);
     await page.mouse.click(point.x, point.y);
@@ -96,6 +97,8 @@ test("clicking a cell plays that step's slice and shows its register bytes", asy
     const lookup = execFileSync(program, ["step", String(j)], { encoding: "utf8" });
     const bytes = lookup.match(/^registers 00-07: (.*)$/m)[1];
     assert.equal(await page.inputValue("#selected input"), bytes);
+    assert.equal(await panelBytes(page), bytes);
+    assert.deepEqual(await panelControls(page), consoleFields(program, bytes));
   }
   await page.screenshot({ path: screenshot });
 });

@@ -1,0 +1,114 @@
+// The keyboard: keys on the screen for mouse and touch, and the computer's
+// keys laid out as trackers do: the lower row (Z S X D C V ...) from C of
+// the current octave, the upper row (Q 2 W 3 E ...) an octave above, and
+// "-" and "=" to move the octave. press(midi) on key down, release(midi)
+// on key up.
+
+const LOWER_ROW = ["KeyZ", "KeyS", "KeyX", "KeyD", "KeyC", "KeyV", "KeyG", "KeyB", "KeyH", "KeyN", "KeyJ",
+  "KeyM", "Comma", "KeyL", "Period", "Semicolon", "Slash"];
+const UPPER_ROW = ["KeyQ", "Digit2", "KeyW", "Digit3", "KeyE", "KeyR", "Digit5", "KeyT", "Digit6", "KeyY",
+  "Digit7", "KeyU", "KeyI", "Digit9", "KeyO", "Digit0", "KeyP"];
+const OCTAVE_DOWN = "Minus";
+const OCTAVE_UP = "Equal";
+const LOWEST_OCTAVE = 0;
+const HIGHEST_OCTAVE = 7;
+const SHOWN_KEYS = 29;  // C to E two octaves up, as far as the upper row reaches
+const BLACK = new Set([1, 3, 6, 8, 10]);
+const NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
+
+export function noteName(midi) {
+  return NAMES[midi % 12] + (Math.floor(midi / 12) - 1);
+}
+
+// The semitone above C of the current octave a computer key plays, or null.
+export function keyOffset(code) {
+  const lower = LOWER_ROW.indexOf(code);
+  if (lower >= 0) return lower;
+  const upper = UPPER_ROW.indexOf(code);
+  return upper >= 0 ? 12 + upper : null;
+}
+
+export function keyboard(root, octaveText, press, release) {
+  let octave = 4;
+  const held = new Map();  // computer key or pointer id -> midi
+
+  function base() {
+    return 12 * (octave + 1);
+  }
+
+  function keyLabel(offset) {
+    const code = offset < 12 ? LOWER_ROW[offset] : UPPER_ROW[offset - 12];
+    return code ? code.replace(/^Key|^Digit/, "").replace("Comma", ",").replace("Period", ".")
+      .replace("Semicolon", ";").replace("Slash", "/") : "";
+  }
+
+  function draw() {
+    root.replaceChildren();
+    for (let offset = 0; offset < SHOWN_KEYS; ++offset) {
+      const midi = base() + offset;
+      const key = document.createElement("div");
+      key.className = BLACK.has(midi % 12) ? "key black" : "key white";
+      key.dataset.midi = midi;
+      key.title = noteName(midi);
+      key.textContent = keyLabel(offset);
+      root.append(key);
+    }
+    octaveText.textContent = `octave ${octave}`;
+  }
+
+  function down(id, midi) {
+    if (held.has(id)) return;
+    held.set(id, midi);
+    root.querySelector(`[data-midi="${midi}"]`)?.classList.add("down");
+    press(midi);
+  }
+
+  function up(id) {
+    if (!held.has(id)) return;
+    const midi = held.get(id);
+    held.delete(id);
+    if (![...held.values()].includes(midi)) root.querySelector(`[data-midi="${midi}"]`)?.classList.remove("down");
+    release(midi);
+  }
+
+  root.addEventListener("pointerdown", (event) => {
+    const midi = Number(event.target.dataset.midi);
+    if (!Number.isInteger(midi)) return;
+    event.preventDefault();
+    // A touch captures its pointer; let go, so sliding it plays the keys it meets.
+    event.target.releasePointerCapture(event.pointerId);
+    down(`pointer${event.pointerId}`, midi);
+  });
+  // A held pointer that slides onto another key plays that one instead.
+  root.addEventListener("pointerover", (event) => {
+    const id = `pointer${event.pointerId}`;
+    const midi = Number(event.target.dataset.midi);
+    if (!held.has(id) || !Number.isInteger(midi) || held.get(id) === midi) return;
+    up(id);
+    down(id, midi);
+  });
+  for (const type of ["pointerup", "pointercancel"]) {
+    window.addEventListener(type, (event) => up(`pointer${event.pointerId}`));
+  }
+  root.addEventListener("pointerleave", (event) => up(`pointer${event.pointerId}`));
+
+  window.addEventListener("keydown", (event) => {
+    if (event.repeat || event.ctrlKey || event.metaKey || event.altKey) return;
+    // Keys typed into a field are the field's; a ticked box leaves them to the keyboard.
+    const typing = event.target instanceof HTMLInputElement && event.target.type !== "checkbox";
+    if (typing || event.target instanceof HTMLSelectElement) return;
+    if (event.code === OCTAVE_DOWN || event.code === OCTAVE_UP) {
+      octave = Math.min(HIGHEST_OCTAVE, Math.max(LOWEST_OCTAVE, octave + (event.code === OCTAVE_UP ? 1 : -1)));
+      draw();
+      return;
+    }
+    const offset = keyOffset(event.code);
+    if (offset === null) return;
+    event.preventDefault();
+    down(event.code, base() + offset);
+  });
+  window.addEventListener("keyup", (event) => up(event.code));
+  window.addEventListener("blur", () => [...held.keys()].forEach(up));
+
+  draw();
+}

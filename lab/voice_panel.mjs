@@ -1,0 +1,146 @@
+// The voice panel: every field of the user voice as a named control with its
+// range, the eight register bytes in hex, and the instrument, tone set and
+// volume played. The fields go to and from the bytes through the module's
+// own unpackPatch and packPatch, so both views always say what the chip reads.
+import { voiceHex } from "./voice_formats.mjs";
+
+// [label, patch field, highest value, modulator only]
+const FIELDS = [
+  ["AM", "tremolo", 1], ["VIB", "vibrato", 1], ["EG", "sustained", 1], ["KSR", "keyScaleRate", 1],
+  ["ML", "multiple", 15], ["KSL", "keyScaleLevel", 3], ["AR", "attack", 15], ["DR", "decay", 15],
+  ["SL", "sustainLevel", 15], ["RR", "release", 15], ["WS", "halfWave", 1],
+  ["TL", "totalLevel", 63, true], ["FB", "feedback", 7, true],
+];
+const OPERATORS = ["mod", "car"];
+const INSTRUMENTS = [
+  "user voice", "1 violin", "2 guitar", "3 piano", "4 flute", "5 clarinet", "6 oboe", "7 trumpet",
+  "8 organ", "9 horn", "10 synthesizer", "11 harpsichord", "12 vibraphone", "13 synth bass",
+  "14 acoustic bass", "15 electric guitar",
+];
+const TONE_SETS = 3;
+
+function element(tag, properties = {}, children = []) {
+  const made = Object.assign(document.createElement(tag), properties);
+  made.append(...children);
+  return made;
+}
+
+// Eight hex bytes, separated by spaces or not, or null.
+export function parseVoiceHex(text) {
+  const digits = text.replace(/0x/gi, "").replace(/[\s,]+/g, "");
+  if (!/^[0-9a-f]{16}$/i.test(digits)) return null;
+  return Uint8Array.from(digits.match(/../g), (pair) => parseInt(pair, 16));
+}
+
+// Builds the panel in `root`; onChange(setting) after every change, where
+// setting = { voice, instrument, toneSet, volume }.
+export function voicePanel(root, ym, onChange) {
+  const setting = { voice: new Uint8Array(8), instrument: 0, toneSet: 0, volume: 0 };
+  const controls = new Map();  // "mod AR" -> input
+
+  const table = element("table", { className: "fields" });
+  table.append(element("tr", {}, [element("th"), ...FIELDS.map(([label, , high]) =>
+    element("th", { title: `0-${high}` }, [label]))]));
+  for (const [side, operator] of OPERATORS.entries()) {
+    const row = element("tr", {}, [element("th", {}, [operator])]);
+    for (const [label, field, high, modulatorOnly] of FIELDS) {
+      if (modulatorOnly && side === 1) {
+        row.append(element("td"));
+        continue;
+      }
+      const name = `${operator} ${label}`;
+      const input = high === 1
+        ? element("input", { type: "checkbox" })
+        : element("input", { type: "number", min: 0, max: high, step: 1 });
+      input.setAttribute("aria-label", name);
+      input.title = `${name} (0-${high})`;
+      input.dataset.field = field;
+      input.dataset.side = side;
+      input.addEventListener("input", () => fromControls(input));
+      // A value out of range stays marked while typed, and goes when left.
+      input.addEventListener("change", showControls);
+      controls.set(name, input);
+      row.append(element("td", {}, [input]));
+    }
+    table.append(row);
+  }
+
+  const bytes = element("input", { className: "bytes", spellcheck: false, title: "registers 00-07 in hex" });
+  bytes.setAttribute("aria-label", "registers 00-07");
+  bytes.addEventListener("input", () => {
+    const voice = parseVoiceHex(bytes.value);
+    bytes.classList.toggle("bad", voice === null);
+    if (voice !== null) setVoice(voice, { keepText: true });
+  });
+
+  const instrument = element("select", {}, INSTRUMENTS.map((text, n) => element("option", { value: n }, [text])));
+  instrument.setAttribute("aria-label", "instrument");
+  const toneSet = element("select", {}, [...Array(TONE_SETS).keys()].map((n) =>
+    element("option", { value: n }, [`tone set ${n}`])));
+  toneSet.setAttribute("aria-label", "tone set");
+  const volume = element("input", { type: "number", min: 0, max: 15, step: 1, value: 0,
+    title: "attenuation 0-15 (3 dB steps)" });
+  volume.setAttribute("aria-label", "volume");
+  for (const [control, key] of [[instrument, "instrument"], [toneSet, "toneSet"], [volume, "volume"]]) {
+    control.addEventListener("input", () => {
+      const value = Number(control.value);
+      if (Number.isInteger(value) && value >= 0 && value <= 15) {
+        setting[key] = value;
+        onChange(setting);
+      }
+    });
+  }
+
+  root.append(
+    element("div", { className: "choice" }, [
+      element("label", {}, ["registers 00-07 ", bytes]),
+      element("label", {}, ["play ", instrument]),
+      element("label", {}, [toneSet]),
+      element("label", {}, ["volume ", volume]),
+    ]),
+    table,
+  );
+
+  function showControls() {
+    const pair = ym.unpackPatch(setting.voice);
+    for (const input of controls.values()) {
+      const value = pair[input.dataset.side][input.dataset.field];
+      if (input.type === "checkbox") input.checked = value === 1;
+      else input.value = value;
+      input.classList.remove("bad");
+    }
+  }
+
+  function fromControls(changed) {
+    const value = changed.type === "checkbox" ? Number(changed.checked) : Number(changed.value);
+    const bad = !Number.isInteger(value) || value < 0 || value > Number(changed.max || 1);
+    changed.classList.toggle("bad", bad);
+    if (bad) return;
+    const pair = ym.unpackPatch(setting.voice);
+    pair[changed.dataset.side][changed.dataset.field] = value;
+    setting.voice = ym.packPatch(pair);
+    bytes.value = voiceHex(setting.voice);
+    bytes.classList.remove("bad");
+    onChange(setting);
+  }
+
+  function setVoice(voice, { keepText = false } = {}) {
+    setting.voice = Uint8Array.from(voice);
+    if (!keepText) bytes.value = voiceHex(setting.voice);
+    showControls();
+    onChange(setting);
+  }
+
+  // A whole setting at once (a clicked step): voice, and what else it gives.
+  function load(next) {
+    for (const [key, control] of [["instrument", instrument], ["toneSet", toneSet], ["volume", volume]]) {
+      if (next[key] !== undefined) {
+        setting[key] = next[key];
+        control.value = next[key];
+      }
+    }
+    setVoice(next.voice);
+  }
+
+  return { setting, load };
+}
