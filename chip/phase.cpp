@@ -61,11 +61,12 @@ void slot_set_phase(FmSlot* slot, uint32_t phase_acc) {
     slot->phase_out = slot->phase_acc >> 9;
 }
 
-// A phase step changes nothing when the increment is 0, cannot move with the
-// vibrato, and the output already shows the accumulator (a restart clears
-// only the accumulator).
+// A phase step changes nothing when the increment is 0 and the output already
+// shows the accumulator (a restart clears only the accumulator). An increment
+// of 0 stays 0 through the vibrato: the vibrato moves only F-numbers of 64
+// and up, whose increment is never 0.
 bool slot_phase_at_rest(const FmSlot* slot, uint32_t phase_increment) {
-    return phase_increment == 0 && slot->phase_out == slot->phase_acc >> 9 && !slot_vibrato_moves(slot);
+    return phase_increment == 0 && slot->phase_out == slot->phase_acc >> 9;
 }
 
 void slot_phase_advance(FmSlot* slot, uint32_t vib_phase, bool hold) {

@@ -4,6 +4,7 @@
 // the whole chip state must agree.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -250,6 +251,49 @@ const Scenario kScenarios[] = {
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastPath, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+// Fixed register programs, each the smallest known to show a fault the
+// generated programs can miss: every sample and the final state must agree.
+struct TimedProgram {
+    const char* name;
+    uint32_t samples;
+    std::vector<std::array<uint32_t, 3>> writes;  // {sample, address, data}, in sample order
+};
+
+void PrintTo(const TimedProgram& program, std::ostream* os) { *os << program.name; }
+
+class FastPathProgram : public ::testing::TestWithParam<TimedProgram> {};
+
+TEST_P(FastPathProgram, RendersWhatTheModelRenders) {
+    const TimedProgram& program = GetParam();
+    ChipPtr fast = make_chip();
+    ChipPtr model = make_chip();
+    size_t next = 0;
+    for (uint32_t s = 0; s < program.samples; ++s) {
+        for (; next < program.writes.size() && program.writes[next][0] == s; ++next) {
+            for (Ym2413Chip* c : {fast.get(), model.get()}) {
+                chip_write_register(c, program.writes[next][1], static_cast<uint8_t>(program.writes[next][2]));
+            }
+        }
+        ASSERT_EQ(chip_render_mono(fast.get()), chip_render_mono_model(model.get())) << "sample " << s;
+    }
+    expect_same_state(fast.get(), model.get(), "end");
+}
+
+const TimedProgram kPrograms[] = {
+    // A carrier's damp ends while its modulator rests at F-number 0 in a held
+    // sustain: the restart of the modulator's phase must wake it, or its
+    // output stays where it was (the paths part from about sample 646). It
+    // takes a note sounding before the re-key.
+    {"damp_end_wakes_resting_partner",
+     2000,
+     {{0, 0x00, 0x74}, {0, 0x01, 0xA8}, {0, 0x02, 0xE7}, {0, 0x03, 0x74}, {0, 0x04, 0xF8}, {0, 0x05, 0x84},
+      {0, 0x06, 0x24}, {0, 0x07, 0x05}, {0, 0x10, 478 & 255}, {0, 0x20, 0x10 | 5 << 1 | 478 >> 8},
+      {347, 0x20, 0x0A}, {347, 0x10, 0x00}, {347, 0x20, 0x1A}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastPathProgram, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<TimedProgram>& info) { return info.param.name; });
 
 // Rate changes restart the timing of both paths alike.
 TEST(FastPathRates, OutputRateChangesMidway) {
