@@ -11,7 +11,8 @@ operators:
   compare  < and <=, > and >= swapped
 
 Each mutant is built into a copy of the sources (the chip library and
-chip_tests only, incrementally), then:
+chip_tests only, incrementally, each chip source on its own so that a mutant
+recompiles one file; --workers copies judge mutants side by side), then:
   - it does not compile: stillborn;
   - its machine code is the original's: equivalent (same code);
   - chip_tests fails, crashes or runs past --test-timeout: killed, by the
@@ -29,6 +30,7 @@ a listed equivalent was killed (the list is then wrong).
 """
 
 import argparse
+import concurrent.futures
 import hashlib
 import os
 import re
@@ -36,6 +38,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -237,6 +240,13 @@ def copy_sources(src):
         shutil.rmtree(src)
     ignore = shutil.ignore_patterns("build*", ".git", "node_modules", "ym2413_tone.wav", "ym2413_atlas.*")
     shutil.copytree(ROOT, src, ignore=ignore)
+    # The library is one translation unit for speed; here each source
+    # compiles on its own, so that a mutant rebuilds only its file.
+    lists = os.path.join(src, "chip", "CMakeLists.txt")
+    with open(lists) as f:
+        text = f.read()
+    with open(lists, "w") as f:
+        f.write(text.replace("UNITY_BUILD ON", "UNITY_BUILD OFF"))
 
 
 def object_hash(build):
@@ -251,9 +261,9 @@ def object_hash(build):
 
 
 class Runner:
-    def __init__(self, args):
+    def __init__(self, args, work):
         self.args = args
-        self.work = os.path.abspath(args.work)
+        self.work = work
         self.src = os.path.join(self.work, "src")
         self.build = os.path.join(self.work, "build")
         self.fuzz_build = os.path.join(self.work, "fuzz")
@@ -266,7 +276,7 @@ class Runner:
     def prepare(self):
         copy_sources(self.src)
         code, out = run(["cmake", "-S", self.src, "-B", self.build, "-DCMAKE_BUILD_TYPE=Release",
-                         "-DVANTOR_TESTS=ON"], self.src)
+                         "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG", "-DVANTOR_TESTS=ON"], self.src)
         if code != 0:
             sys.exit("configure failed:\n" + out)
         code, out = self.build_tests()
@@ -368,7 +378,8 @@ def main():
     parser.add_argument("--list", action="store_true", help="list the mutants and stop")
     parser.add_argument("--test-timeout", type=float, default=30.0, help="seconds chip_tests may run")
     parser.add_argument("--fuzz-seconds", type=int, default=30, help="fuzz time per mutant the tests miss (0: none)")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--jobs", type=int, default=1, help="build jobs of each worker")
+    parser.add_argument("--workers", type=int, default=os.cpu_count() or 2, help="mutants judged side by side")
     args = parser.parse_args()
     report_path = args.report or os.path.join(args.work, "report.md")
 
@@ -399,14 +410,29 @@ def main():
         return 0
 
     equivalent = load_equivalent()
-    runner = Runner(args)
     started = time.time()
-    runner.prepare()
-    for k, m in enumerate(mutants, 1):
-        m.outcome, m.detail = runner.judge(m, files[m.path], equivalent)
-        print(f"[{k}/{len(mutants)} {time.time() - started:6.0f} s] {m.path}:{m.line} {m.operator} "
-              f"{m.outcome} {m.detail}", flush=True)
-    runner.build_tests()
+    runners = [Runner(args, os.path.join(os.path.abspath(args.work), f"worker{w}")) for w in range(args.workers)]
+    with concurrent.futures.ThreadPoolExecutor(len(runners)) as pool:
+        list(pool.map(Runner.prepare, runners))
+    free = list(runners)
+    lock = threading.Lock()
+    done = [0]
+
+    def judge(m):
+        with lock:
+            runner = free.pop()
+        try:
+            m.outcome, m.detail = runner.judge(m, files[m.path], equivalent)
+        finally:
+            with lock:
+                free.append(runner)
+                done[0] += 1
+                print(f"[{done[0]}/{len(mutants)} {time.time() - started:6.0f} s] {m.path}:{m.line} {m.operator} "
+                      f"{m.outcome} {m.detail}" + (f"\n  key: {m.key()}" if m.outcome == "SURVIVED" else ""),
+                      flush=True)
+
+    with concurrent.futures.ThreadPoolExecutor(len(runners)) as pool:
+        list(pool.map(judge, mutants))
     elapsed = time.time() - started
 
     counts = {}

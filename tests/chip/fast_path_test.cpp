@@ -258,6 +258,7 @@ struct TimedProgram {
     const char* name;
     uint32_t samples;
     std::vector<std::array<uint32_t, 3>> writes;  // {sample, address, data}, in sample order
+    std::vector<std::pair<uint32_t, std::array<uint8_t, 8>>> voices{};  // loaded over tone set 0 first
 };
 
 void PrintTo(const TimedProgram& program, std::ostream* os) { *os << program.name; }
@@ -268,6 +269,12 @@ TEST_P(FastPathProgram, RendersWhatTheModelRenders) {
     const TimedProgram& program = GetParam();
     ChipPtr fast = make_chip();
     ChipPtr model = make_chip();
+    if (!program.voices.empty()) {
+        uint8_t dump[19][8];
+        std::memcpy(dump, chiptest::kToneSets[0], sizeof dump);
+        for (const auto& [voice, bytes] : program.voices) std::memcpy(dump[voice], bytes.data(), 8);
+        for (Ym2413Chip* c : {fast.get(), model.get()}) chip_load_patch_dump(c, &dump[0][0]);
+    }
     size_t next = 0;
     for (uint32_t s = 0; s < program.samples; ++s) {
         for (; next < program.writes.size() && program.writes[next][0] == s; ++next) {
@@ -276,6 +283,10 @@ TEST_P(FastPathProgram, RendersWhatTheModelRenders) {
             }
         }
         ASSERT_EQ(chip_render_mono(fast.get()), chip_render_mono_model(model.get())) << "sample " << s;
+        if (s % 1000 == 999) {
+            expect_same_state(fast.get(), model.get(), "sample " + std::to_string(s));
+            if (::testing::Test::HasFailure()) return;
+        }
     }
     expect_same_state(fast.get(), model.get(), "end");
 }
@@ -290,6 +301,28 @@ const TimedProgram kPrograms[] = {
      {{0, 0x00, 0x74}, {0, 0x01, 0xA8}, {0, 0x02, 0xE7}, {0, 0x03, 0x74}, {0, 0x04, 0xF8}, {0, 0x05, 0x84},
       {0, 0x06, 0x24}, {0, 0x07, 0x05}, {0, 0x10, 478 & 255}, {0, 0x20, 0x10 | 5 << 1 | 478 >> 8},
       {347, 0x20, 0x0A}, {347, 0x10, 0x00}, {347, 0x20, 0x1A}}},
+    // The short noise reads the phases of HH (slot 14) and CYM (17): each
+    // moves here while the other and its channel partner rest (multiple 0,
+    // F-number 1), and the noise must follow either. HH stops at phase 32,
+    // where the noise bit depends on CYM's phase alone.
+    {"short_noise_follows_either_slot",
+     40000,
+     {{0, 0x0E, 0x20}, {0, 0x17, 0x01}, {16500, 0x17, 0x00}, {16500, 0x18, 0x01}},
+     {{17, {0x01, 0x00, 0x00, 0x00, 0xC8, 0xD8, 0xA7, 0x68}}, {18, {0x00, 0x01, 0x00, 0x00, 0xF8, 0xAA, 0x59, 0x55}}}},
+    // The BD modulator sounds on its own (the carrier stays silent in an
+    // attack at rate 0), held at level 0 with its phase creeping (F-number
+    // 1): its output of 0 while its phase is low must not settle the track,
+    // neither at a look at the carrier nor when a write plans anew.
+    {"bass_drum_modulator_alone",
+     20000,
+     {{0, 0x16, 0x01}, {0, 0x0E, 0x30}, {100, 0x10, 0x00}},
+     {{16, {0x21, 0x01, 0x3F, 0x00, 0xF0, 0x00, 0x0F, 0x00}}}},
+    // The BD modulator decays to silence on its own while channel 5 is
+    // quiet: the track settles only once BD's own feedback history has run out.
+    {"bass_drum_settles_on_its_own_history",
+     40000,
+     {{0, 0x16, 0x80}, {0, 0x26, 0x04}, {0, 0x0E, 0x30}},
+     {{16, {0x01, 0x01, 0x00, 0x00, 0xF0, 0x00, 0x07, 0x00}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastPathProgram, ::testing::ValuesIn(kPrograms),
