@@ -321,7 +321,7 @@ class Runner:
             (line.strip() for line in out.splitlines() if "ERROR" in line or "deadly signal" in line), "failure")
         return "killed", "fuzz: " + reason[:80]
 
-    def judge(self, mutant, lines, equivalent):
+    def judge(self, mutant, lines):
         target = os.path.join(self.src, mutant.path)
         mutated = list(lines)
         if mutant.mutated:
@@ -348,8 +348,6 @@ class Runner:
                 outcome, detail = self.run_fuzz()
                 if outcome:
                     return outcome, detail
-            if mutant.key() in equivalent:
-                return "equivalent", equivalent[mutant.key()]
             return "SURVIVED", ""
         finally:
             with open(target, "w") as f:
@@ -409,7 +407,6 @@ def main():
         print(f"{len(mutants)} mutants")
         return 0
 
-    equivalent = load_equivalent()
     started = time.time()
     runners = [Runner(args, os.path.join(os.path.abspath(args.work), f"worker{w}")) for w in range(args.workers)]
     with concurrent.futures.ThreadPoolExecutor(len(runners)) as pool:
@@ -422,7 +419,7 @@ def main():
         with lock:
             runner = free.pop()
         try:
-            m.outcome, m.detail = runner.judge(m, files[m.path], equivalent)
+            m.outcome, m.detail = runner.judge(m, files[m.path])
         finally:
             with lock:
                 free.append(runner)
@@ -435,6 +432,11 @@ def main():
         list(pool.map(judge, mutants))
     elapsed = time.time() - started
 
+    # The list is read at the end, so that it can be completed during a run.
+    equivalent = load_equivalent()
+    for m in mutants:
+        if m.outcome == "SURVIVED" and m.key() in equivalent:
+            m.outcome, m.detail = "equivalent", equivalent[m.key()]
     counts = {}
     for m in mutants:
         label = m.outcome if m.outcome != "equivalent" else (
