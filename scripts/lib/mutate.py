@@ -83,7 +83,8 @@ class Mutant:
         self.detail = ""
 
     def key(self):
-        return f"{self.path}|{self.function}|{self.operator}|{self.mutated.strip()}"
+        text = self.mutated if self.mutated else self.original
+        return f"{self.path}|{self.function}|{self.operator}|{text.strip()}"
 
     def change(self):
         a, b = self.original.strip(), self.mutated.strip()

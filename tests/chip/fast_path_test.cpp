@@ -328,6 +328,60 @@ const TimedProgram kPrograms[] = {
 INSTANTIATE_TEST_SUITE_P(Programs, FastPathProgram, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<TimedProgram>& info) { return info.param.name; });
 
+// A track muted right at its slot's first sound, whose slots fall silent
+// while it is muted, holds that sound in its feedback history when it comes
+// back: it must be computed again, not taken as settled. Channel 0's
+// modulator sounds alone (its carrier stays silent in an attack at rate 0)
+// and its track is unmuted; channel 6's carrier sounds alone and comes back
+// as the BD track, when the rhythm mode starts (a melody track holding a
+// carrier's sound is never 0). Each slot creeps out of the silent start of
+// its wave (F-number 1) and decays to silence.
+TEST(FastPathMutes, TrackBackWithSoundInItsHistoryIsComputed) {
+    ChipPtr fast = make_chip();
+    ChipPtr model = make_chip();
+    uint8_t dump[19][8];
+    std::memcpy(dump, chiptest::kToneSets[0], sizeof dump);
+    const uint8_t modulator_alone[8] = {0x01, 0x01, 0x28, 0x00, 0xF0, 0x00, 0x05, 0x00};
+    const uint8_t carrier_alone[8] = {0x01, 0x01, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x05};
+    std::memcpy(dump[1], modulator_alone, 8);
+    std::memcpy(dump[2], carrier_alone, 8);
+    std::memcpy(dump[16], carrier_alone, 8);  // BD keeps the shape: nothing wakes the track
+    for (Ym2413Chip* c : {fast.get(), model.get()}) {
+        chip_load_patch_dump(c, &dump[0][0]);
+        chip_write_register(c, 0x30, 0x10);
+        chip_write_register(c, 0x36, 0x2F);
+        for (uint32_t n : {0, 6}) {
+            chip_write_register(c, 0x10 + n, 0x01);
+            chip_write_register(c, 0x20 + n, 0x10);
+        }
+    }
+    const uint32_t channel[2] = {0, 6};
+    const uint32_t watched[2] = {0, 13};  // the sounding slot of each
+    int stage[2] = {0, 0};                // waiting for the first sound, muted, back
+    for (uint32_t s = 0; s < 150000; ++s) {
+        ASSERT_EQ(chip_render_mono(fast.get()), chip_render_mono_model(model.get())) << "sample " << s;
+        for (uint32_t n = 0; n < 2; ++n) {
+            const FmSlot& slot = fast->slots[watched[n]];
+            const FmSlot& other = fast->slots[watched[n] ^ 1];
+            const bool first_sound = slot.fb_history[0] != 0 && slot.fb_history[1] == 0 &&
+                                     other.fb_history[0] == 0 && other.fb_history[1] == 0;
+            if ((stage[n] == 0 && first_sound) || (stage[n] == 1 && slot.env_level > 123)) {
+                for (Ym2413Chip* c : {fast.get(), model.get()}) {
+                    if (stage[n] == 1 && n == 1) {
+                        chip_write_register(c, 0x0E, 0x20);
+                    } else {
+                        chip_flip_mute_mask(c, 1u << channel[n]);
+                    }
+                }
+                ++stage[n];
+            }
+        }
+    }
+    EXPECT_EQ(stage[0], 2);
+    EXPECT_EQ(stage[1], 2);
+    expect_same_state(fast.get(), model.get(), "end");
+}
+
 // Rate changes restart the timing of both paths alike.
 TEST(FastPathRates, OutputRateChangesMidway) {
     ChipPtr fast = make_chip();
