@@ -40,7 +40,9 @@ static bool track_settled(const Ym2413Chip* chip, uint32_t track) {
 // The envelope step can change something only on counters that pass its gate
 // (envelope_gate_mask): a run of low bits that must be 0, from bit 0, or from
 // bit 2 in an attack (ATTACK_LOOK). A look level is the run's length and kind;
-// level 0 looks at every step, as after a state change.
+// level 0 looks at every step, as after a state change. A look on a counter
+// the gate shuts changes nothing, since the model's step applies the gate
+// itself: looking more often than needed costs only time.
 static constexpr uint8_t ATTACK_LOOK = 32;
 
 static uint8_t envelope_look_level(const Ym2413Chip* chip, const FmSlot* slot) {

@@ -323,6 +323,17 @@ const TimedProgram kPrograms[] = {
      40000,
      {{0, 0x16, 0x80}, {0, 0x26, 0x04}, {0, 0x0E, 0x30}},
      {{16, {0x01, 0x01, 0x00, 0x00, 0xF0, 0x00, 0x07, 0x00}}}},
+    // Test bit 0 set for two steps in a slow attack: the level is forced to
+    // 0 at the first, the state changes to decay at the second (on an even
+    // or an odd counter), and a fast decay moves the level from the third.
+    {"test_bit_0_for_two_steps_even",
+     1000,
+     {{0, 0x04, 0x4F}, {0, 0x05, 0x4F}, {0, 0x06, 0xF0}, {0, 0x07, 0xF0}, {0, 0x10, 0x80}, {0, 0x20, 0x18},
+      {300, 0x0F, 0x01}, {302, 0x0F, 0x00}}},
+    {"test_bit_0_for_two_steps_odd",
+     1000,
+     {{0, 0x04, 0x4F}, {0, 0x05, 0x4F}, {0, 0x06, 0xF0}, {0, 0x07, 0xF0}, {0, 0x10, 0x80}, {0, 0x20, 0x18},
+      {301, 0x0F, 0x01}, {303, 0x0F, 0x00}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastPathProgram, ::testing::ValuesIn(kPrograms),
