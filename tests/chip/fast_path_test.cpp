@@ -334,6 +334,19 @@ const TimedProgram kPrograms[] = {
      1000,
      {{0, 0x04, 0x4F}, {0, 0x05, 0x4F}, {0, 0x06, 0xF0}, {0, 0x07, 0xF0}, {0, 0x10, 0x80}, {0, 0x20, 0x18},
       {301, 0x0F, 0x01}, {303, 0x0F, 0x00}}},
+    // The modulator rests at level 127 with its refresh done (F-number 0,
+    // sustain at release rate 15): a write that only changes its wave must
+    // still reach it.
+    {"wave_change_reaches_a_slot_at_rest",
+     2000,
+     {{0, 0x00, 0x01}, {0, 0x04, 0xF0}, {0, 0x06, 0x0F}, {0, 0x20, 0x10}, {1000, 0x03, 0x08}}},
+    // Channel 0's carrier enters its sustain (release rate 8) from a decay
+    // at rate 0, its refresh pending, while slot 2 beside it (channel 1's
+    // modulator, never keyed) rests with a refresh that never ends: the
+    // carrier's refresh must still be done.
+    {"refresh_pending_beside_a_resting_slot",
+     3000,
+     {{0, 0x01, 0x01}, {0, 0x05, 0xF0}, {0, 0x07, 0x08}, {0, 0x20, 0x10}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastPathProgram, ::testing::ValuesIn(kPrograms),
