@@ -406,6 +406,73 @@ TEST(FastPathMutes, TrackBackWithSoundInItsHistoryIsComputed) {
     expect_same_state(fast.get(), model.get(), "end");
 }
 
+// A chip may render through the model and then through the fast path: the
+// plan rebuilds the schedule from what the model's steps left (waves,
+// levels, the vibrato position), whatever it held before.
+TEST(FastPathMixed, PlansAnewAfterModelSteps) {
+    ChipPtr mixed = make_chip();
+    ChipPtr model = make_chip();
+    auto write = [&](uint32_t address, uint8_t data) {
+        chip_write_register(mixed.get(), address, data);
+        chip_write_register(model.get(), address, data);
+    };
+    // Vibrato, tremolo and slow envelopes on the user voice, on every channel.
+    const uint8_t voice[8] = {0xC1, 0xC2, 0x10, 0x07, 0x53, 0x43, 0x35, 0x34};
+    for (uint32_t i = 0; i < 8; ++i) write(i, voice[i]);
+    for (uint32_t n = 0; n < 9; ++n) {
+        write(0x10 + n, static_cast<uint8_t>(0x40 + 37 * n));
+        write(0x20 + n, static_cast<uint8_t>(0x10 | (n % 8) << 1 | 1));
+    }
+    for (uint32_t segment = 0; segment < 60; ++segment) {
+        // The half-wave bits change inside model segments as well.
+        if (segment % 4 == 1) write(0x03, static_cast<uint8_t>(segment % 8 == 1 ? 0x1F : 0x07));
+        const bool through_model = segment % 2 == 1;
+        for (int s = 0; s < 997; ++s) {
+            const int16_t expected = chip_render_mono_model(model.get());
+            const int16_t got = through_model ? chip_render_mono_model(mixed.get()) : chip_render_mono(mixed.get());
+            ASSERT_EQ(got, expected) << "segment " << segment << " sample " << s;
+        }
+        expect_same_state(mixed.get(), model.get(), "segment " + std::to_string(segment));
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// The same, timed: channel 0's carrier falls silent and rests during the
+// model's steps (a note at F-number 0 released; its modulator, unkeyed,
+// holds its sound and keeps the track going), and the model's steps end
+// one step before the vibrato position the fast path last saw comes round
+// again (channel 1 plays with vibrato): the plan must cache the silence and
+// the vibrato position anew.
+TEST(FastPathMixed, CachesTheModelsRestAndVibratoPosition) {
+    ChipPtr mixed = make_chip(kClock, 0);
+    ChipPtr model = make_chip(kClock, 0);
+    auto write = [&](uint32_t address, uint8_t data) {
+        chip_write_register(mixed.get(), address, data);
+        chip_write_register(model.get(), address, data);
+    };
+    const uint8_t voice[8] = {0x21, 0x21, 0x00, 0x00, 0xF0, 0xF0, 0x00, 0x0F};
+    for (uint32_t i = 0; i < 8; ++i) write(i, voice[i]);
+    write(0x20, 0x10);
+    write(0x31, 0xA0);  // voice 10: vibrato on the modulator
+    write(0x11, 0xC0);
+    write(0x21, 0x19);
+    auto render = [&](uint32_t samples, bool through_model) {
+        for (uint32_t s = 0; s < samples; ++s) {
+            const int16_t expected = chip_render_mono_model(model.get());
+            const int16_t got = through_model ? chip_render_mono_model(mixed.get()) : chip_render_mono(mixed.get());
+            ASSERT_EQ(got, expected) << (through_model ? "model" : "fast") << " sample " << s;
+        }
+    };
+    render(500, false);
+    write(0x20, 0x00);
+    const uint32_t vib = mixed->vib_phase;
+    render(((vib >> 10) << 10) + 8192 - 1 - vib, true);
+    ASSERT_EQ(vibrato_position(mixed->vib_phase + 1), vibrato_position(vib));
+    ASSERT_GT(mixed->slots[1].env_level, 123u);
+    render(3000, false);
+    expect_same_state(mixed.get(), model.get(), "end");
+}
+
 // Rate changes restart the timing of both paths alike.
 TEST(FastPathRates, OutputRateChangesMidway) {
     ChipPtr fast = make_chip();
