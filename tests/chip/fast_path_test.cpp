@@ -347,6 +347,13 @@ const TimedProgram kPrograms[] = {
     {"refresh_pending_beside_a_resting_slot",
      3000,
      {{0, 0x01, 0x01}, {0, 0x05, 0xF0}, {0, 0x07, 0x08}, {0, 0x20, 0x10}}},
+    // Both slots of channel 0 rest at level 0 and F-number 0, but the
+    // modulator's feedback keeps its output moving: a plan (here after a
+    // write that changes nothing) must keep the track computed.
+    {"feedback_moves_a_track_at_rest",
+     2000,
+     {{0, 0x00, 0x21}, {0, 0x01, 0x21}, {0, 0x03, 0x07}, {0, 0x04, 0xF0}, {0, 0x05, 0xF0}, {0, 0x20, 0x10},
+      {500, 0x10, 0x00}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastPathProgram, ::testing::ValuesIn(kPrograms),
@@ -470,6 +477,15 @@ TEST(FastPathMixed, CachesTheModelsRestAndVibratoPosition) {
     ASSERT_EQ(vibrato_position(mixed->vib_phase + 1), vibrato_position(vib));
     ASSERT_GT(mixed->slots[1].env_level, 123u);
     render(3000, false);
+    expect_same_state(mixed.get(), model.get(), "after the vibrato");
+    // Slot 14's phase moves only during the model's steps: the fast path must
+    // derive the short noise from where they left it.
+    write(0x17, 0x80);
+    write(0x27, 0x08);
+    render(101, true);  // ends where the noise bit differs
+    write(0x17, 0x00);
+    write(0x27, 0x00);
+    render(1000, false);
     expect_same_state(mixed.get(), model.get(), "end");
 }
 
