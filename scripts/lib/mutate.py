@@ -404,7 +404,7 @@ def main():
         mutants = mutants[:args.limit]
     if args.list:
         for m in mutants:
-            print(f"{m.path}:{m.line} {m.function} {m.operator}: {m.change()}")
+            print(f"{m.path}:{m.line} {m.function} {m.operator}: {m.change()}\n  key: {m.key()}")
         print(f"{len(mutants)} mutants")
         return 0
 
