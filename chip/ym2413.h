@@ -14,15 +14,17 @@
 // the functions know when it must be planned anew.
 //
 // Which calls mark the schedule stale, and why the others need not:
-// - chip_write_register and chip_write_io (every address below 0x40: a
-//   write can change a slot, a voice, the rhythm mode or the test bits),
+// - chip_write_register and a data write through chip_write_io (every
+//   address below 0x40: a write can change a slot, a voice, the rhythm mode
+//   or the test bits),
 //   chip_reset, chip_refresh_all, chip_set_patch, chip_load_tone_set,
 //   chip_load_patch_dump, chip_set_mute_mask and chip_flip_mute_mask: each
 //   changes what a slot or a track does from the next step on.
-// - chip_set_output_rate, chip_set_variant, chip_set_channel_pan and
-//   chip_set_channel_gains do not: the schedule holds nothing of the
-//   output timing or the stereo mixer, and the variant acts only inside a
-//   later register write, which marks it.
+// - chip_set_output_rate, chip_set_variant, chip_set_channel_pan,
+//   chip_set_channel_gains and an address latch through chip_write_io do
+//   not: the schedule holds nothing of the output timing, the stereo mixer
+//   or the latched address, and the variant acts only inside a later
+//   register write, which marks it.
 // - The render functions plan a stale schedule before their first step and
 //   keep it up to date themselves; patch_unpack, patch_pack and
 //   patch_unpack_builtin touch no chip.
