@@ -309,8 +309,11 @@ void chip_step_fast(Ym2413Chip* chip) {
     lfo_advance_fast(chip);
     // The short noise reads the phases of slots 14 and 17 as the last step left them.
     if (s->short_noise_due) derive_short_noise(chip);
+    // The slots that step their phases now; a look may take one out of the
+    // work set after it moved (a restarted phase that comes to rest).
+    const uint32_t stepped = s->work_slots;
     advance_work_slots(chip);
-    s->short_noise_due = (s->work_slots & SHORT_NOISE_SLOTS) != 0;
+    s->short_noise_due = (stepped & SHORT_NOISE_SLOTS) != 0;
     const uint32_t live = s->live_tracks;
     if (!chip->rhythm_on) {
         for (uint32_t pending = live; pending != 0; pending &= pending - 1) {

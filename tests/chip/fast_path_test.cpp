@@ -350,6 +350,11 @@ const TimedProgram kPrograms[] = {
     // Both slots of channel 0 rest at level 0 and F-number 0, but the
     // modulator's feedback keeps its output moving: a plan (here after a
     // write that changes nothing) must keep the track computed.
+    // Test bit 3 steps the tremolo level at every step, while a tremolo
+    // carrier holds its level (sustained, rate 0) and is not looked at.
+    {"test_bit_3_moves_the_tremolo_of_a_held_note",
+     1500,
+     {{0, 0x01, 0xA1}, {0, 0x05, 0xF0}, {0, 0x10, 0x00}, {0, 0x20, 0x19}, {500, 0x0F, 0x08}}},
     {"feedback_moves_a_track_at_rest",
      2000,
      {{0, 0x00, 0x21}, {0, 0x01, 0x21}, {0, 0x03, 0x07}, {0, 0x04, 0xF0}, {0, 0x05, 0xF0}, {0, 0x20, 0x10},
@@ -487,6 +492,45 @@ TEST(FastPathMixed, CachesTheModelsRestAndVibratoPosition) {
     write(0x27, 0x00);
     render(1000, false);
     expect_same_state(mixed.get(), model.get(), "end");
+}
+
+// With CHIP_VARIANT_NO_RHYTHM the stored rhythm keys act on single melody
+// slots when a write to channel 0 looks at the keys: HH keys channel 7's
+// modulator, which comes to rest (level 127 at rate 15, F-number 0), then SD
+// its carrier alone. Nothing marks the modulator, which is outside the work
+// set since the plan, but the carrier's damp end restarts its phase.
+TEST(FastPathVariant, RhythmKeyOnAMelodyCarrierRestartsItsRestingModulator) {
+    ChipPtr fast = make_chip();
+    ChipPtr model = make_chip();
+    auto write = [&](uint32_t address, uint8_t data) {
+        chip_write_register(fast.get(), address, data);
+        chip_write_register(model.get(), address, data);
+    };
+    auto render = [&](uint32_t samples) {
+        for (uint32_t s = 0; s < samples; ++s) {
+            ASSERT_EQ(chip_render_mono(fast.get()), chip_render_mono_model(model.get())) << "sample " << s;
+        }
+    };
+    chip_set_variant(fast.get(), CHIP_VARIANT_NO_RHYTHM);
+    chip_set_variant(model.get(), CHIP_VARIANT_NO_RHYTHM);
+    write(0x00, 0x01);
+    write(0x04, 0xF0);
+    write(0x06, 0x0F);
+    write(0x17, 0x80);
+    write(0x27, 0x08);
+    write(0x0E, 0x21);
+    write(0x20, 0x00);
+    ASSERT_EQ(fast->key_bits, 1u << 14);
+    render(300);
+    write(0x17, 0x00);
+    render(50);
+    ASSERT_NE(fast->slots[14].phase_out, 0u);
+    ASSERT_EQ(fast->slots[14].env_level, 127u);
+    write(0x0E, 0x29);
+    write(0x20, 0x00);
+    ASSERT_EQ(fast->key_bits, 3u << 14);
+    render(1000);
+    expect_same_state(fast.get(), model.get(), "end");
 }
 
 // Rate changes restart the timing of both paths alike.
