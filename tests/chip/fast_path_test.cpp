@@ -71,6 +71,25 @@ void expect_same_state(const Ym2413Chip* fast, const Ym2413Chip* model, const st
     }
 }
 
+// Two chips given the same calls: the first renders through the fast path
+// (or, when asked, through the model too), the second through the model.
+struct ChipPair {
+    ChipPtr mixed;
+    ChipPtr model;
+    explicit ChipPair(uint32_t rate = chiptest::kSweepRate) : mixed(make_chip(kClock, rate)), model(make_chip(kClock, rate)) {}
+    void write(uint32_t address, uint8_t data) {
+        chip_write_register(mixed.get(), address, data);
+        chip_write_register(model.get(), address, data);
+    }
+    void render(uint32_t samples, bool through_model = false) {
+        for (uint32_t s = 0; s < samples; ++s) {
+            const int16_t expected = chip_render_mono_model(model.get());
+            const int16_t got = through_model ? chip_render_mono_model(mixed.get()) : chip_render_mono(mixed.get());
+            ASSERT_EQ(got, expected) << (through_model ? "model" : "fast") << " sample " << s;
+        }
+    }
+};
+
 // A deterministic stream of the calls a player makes, with knobs for what a
 // program stresses.
 struct Scenario {
@@ -422,29 +441,20 @@ TEST(FastPathMutes, TrackBackWithSoundInItsHistoryIsComputed) {
 // plan rebuilds the schedule from what the model's steps left (waves,
 // levels, the vibrato position), whatever it held before.
 TEST(FastPathMixed, PlansAnewAfterModelSteps) {
-    ChipPtr mixed = make_chip();
-    ChipPtr model = make_chip();
-    auto write = [&](uint32_t address, uint8_t data) {
-        chip_write_register(mixed.get(), address, data);
-        chip_write_register(model.get(), address, data);
-    };
+    ChipPair chips;
     // Vibrato, tremolo and slow envelopes on the user voice, on every channel.
     const uint8_t voice[8] = {0xC1, 0xC2, 0x10, 0x07, 0x53, 0x43, 0x35, 0x34};
-    for (uint32_t i = 0; i < 8; ++i) write(i, voice[i]);
+    for (uint32_t i = 0; i < 8; ++i) chips.write(i, voice[i]);
     for (uint32_t n = 0; n < 9; ++n) {
-        write(0x10 + n, static_cast<uint8_t>(0x40 + 37 * n));
-        write(0x20 + n, static_cast<uint8_t>(0x10 | (n % 8) << 1 | 1));
+        chips.write(0x10 + n, static_cast<uint8_t>(0x40 + 37 * n));
+        chips.write(0x20 + n, static_cast<uint8_t>(0x10 | (n % 8) << 1 | 1));
     }
     for (uint32_t segment = 0; segment < 60; ++segment) {
         // The half-wave bits change inside model segments as well.
-        if (segment % 4 == 1) write(0x03, static_cast<uint8_t>(segment % 8 == 1 ? 0x1F : 0x07));
-        const bool through_model = segment % 2 == 1;
-        for (int s = 0; s < 997; ++s) {
-            const int16_t expected = chip_render_mono_model(model.get());
-            const int16_t got = through_model ? chip_render_mono_model(mixed.get()) : chip_render_mono(mixed.get());
-            ASSERT_EQ(got, expected) << "segment " << segment << " sample " << s;
-        }
-        expect_same_state(mixed.get(), model.get(), "segment " + std::to_string(segment));
+        if (segment % 4 == 1) chips.write(0x03, static_cast<uint8_t>(segment % 8 == 1 ? 0x1F : 0x07));
+        SCOPED_TRACE("segment " + std::to_string(segment));
+        chips.render(997, segment % 2 == 1);
+        expect_same_state(chips.mixed.get(), chips.model.get(), "segment end");
         if (::testing::Test::HasFailure()) return;
     }
 }
@@ -456,42 +466,31 @@ TEST(FastPathMixed, PlansAnewAfterModelSteps) {
 // again (channel 1 plays with vibrato): the plan must cache the silence and
 // the vibrato position anew.
 TEST(FastPathMixed, CachesTheModelsRestAndVibratoPosition) {
-    ChipPtr mixed = make_chip(kClock, 0);
-    ChipPtr model = make_chip(kClock, 0);
-    auto write = [&](uint32_t address, uint8_t data) {
-        chip_write_register(mixed.get(), address, data);
-        chip_write_register(model.get(), address, data);
-    };
+    ChipPair chips(0);
+    Ym2413Chip* mixed = chips.mixed.get();
     const uint8_t voice[8] = {0x21, 0x21, 0x00, 0x00, 0xF0, 0xF0, 0x00, 0x0F};
-    for (uint32_t i = 0; i < 8; ++i) write(i, voice[i]);
-    write(0x20, 0x10);
-    write(0x31, 0xA0);  // voice 10: vibrato on the modulator
-    write(0x11, 0xC0);
-    write(0x21, 0x19);
-    auto render = [&](uint32_t samples, bool through_model) {
-        for (uint32_t s = 0; s < samples; ++s) {
-            const int16_t expected = chip_render_mono_model(model.get());
-            const int16_t got = through_model ? chip_render_mono_model(mixed.get()) : chip_render_mono(mixed.get());
-            ASSERT_EQ(got, expected) << (through_model ? "model" : "fast") << " sample " << s;
-        }
-    };
-    render(500, false);
-    write(0x20, 0x00);
+    for (uint32_t i = 0; i < 8; ++i) chips.write(i, voice[i]);
+    chips.write(0x20, 0x10);
+    chips.write(0x31, 0xA0);  // voice 10: vibrato on the modulator
+    chips.write(0x11, 0xC0);
+    chips.write(0x21, 0x19);
+    chips.render(500);
+    chips.write(0x20, 0x00);
     const uint32_t vib = mixed->vib_phase;
-    render(((vib >> 10) << 10) + 8192 - 1 - vib, true);
+    chips.render(((vib >> 10) << 10) + 8192 - 1 - vib, true);
     ASSERT_EQ(vibrato_position(mixed->vib_phase + 1), vibrato_position(vib));
     ASSERT_GT(mixed->slots[1].env_level, 123u);
-    render(3000, false);
-    expect_same_state(mixed.get(), model.get(), "after the vibrato");
+    chips.render(3000);
+    expect_same_state(mixed, chips.model.get(), "after the vibrato");
     // Slot 14's phase moves only during the model's steps: the fast path must
     // derive the short noise from where they left it.
-    write(0x17, 0x80);
-    write(0x27, 0x08);
-    render(101, true);  // ends where the noise bit differs
-    write(0x17, 0x00);
-    write(0x27, 0x00);
-    render(1000, false);
-    expect_same_state(mixed.get(), model.get(), "end");
+    chips.write(0x17, 0x80);
+    chips.write(0x27, 0x08);
+    chips.render(101, true);  // ends where the noise bit differs
+    chips.write(0x17, 0x00);
+    chips.write(0x27, 0x00);
+    chips.render(1000);
+    expect_same_state(mixed, chips.model.get(), "end");
 }
 
 // With CHIP_VARIANT_NO_RHYTHM the stored rhythm keys act on single melody
@@ -500,37 +499,28 @@ TEST(FastPathMixed, CachesTheModelsRestAndVibratoPosition) {
 // its carrier alone. Nothing marks the modulator, which is outside the work
 // set since the plan, but the carrier's damp end restarts its phase.
 TEST(FastPathVariant, RhythmKeyOnAMelodyCarrierRestartsItsRestingModulator) {
-    ChipPtr fast = make_chip();
-    ChipPtr model = make_chip();
-    auto write = [&](uint32_t address, uint8_t data) {
-        chip_write_register(fast.get(), address, data);
-        chip_write_register(model.get(), address, data);
-    };
-    auto render = [&](uint32_t samples) {
-        for (uint32_t s = 0; s < samples; ++s) {
-            ASSERT_EQ(chip_render_mono(fast.get()), chip_render_mono_model(model.get())) << "sample " << s;
-        }
-    };
-    chip_set_variant(fast.get(), CHIP_VARIANT_NO_RHYTHM);
-    chip_set_variant(model.get(), CHIP_VARIANT_NO_RHYTHM);
-    write(0x00, 0x01);
-    write(0x04, 0xF0);
-    write(0x06, 0x0F);
-    write(0x17, 0x80);
-    write(0x27, 0x08);
-    write(0x0E, 0x21);
-    write(0x20, 0x00);
+    ChipPair chips;
+    Ym2413Chip* fast = chips.mixed.get();
+    chip_set_variant(fast, CHIP_VARIANT_NO_RHYTHM);
+    chip_set_variant(chips.model.get(), CHIP_VARIANT_NO_RHYTHM);
+    chips.write(0x00, 0x01);
+    chips.write(0x04, 0xF0);
+    chips.write(0x06, 0x0F);
+    chips.write(0x17, 0x80);
+    chips.write(0x27, 0x08);
+    chips.write(0x0E, 0x21);
+    chips.write(0x20, 0x00);
     ASSERT_EQ(fast->key_bits, 1u << 14);
-    render(300);
-    write(0x17, 0x00);
-    render(50);
+    chips.render(300);
+    chips.write(0x17, 0x00);
+    chips.render(50);
     ASSERT_NE(fast->slots[14].phase_out, 0u);
     ASSERT_EQ(fast->slots[14].env_level, 127u);
-    write(0x0E, 0x29);
-    write(0x20, 0x00);
+    chips.write(0x0E, 0x29);
+    chips.write(0x20, 0x00);
     ASSERT_EQ(fast->key_bits, 3u << 14);
-    render(1000);
-    expect_same_state(fast.get(), model.get(), "end");
+    chips.render(1000);
+    expect_same_state(fast, chips.model.get(), "end");
 }
 
 // Rate changes restart the timing of both paths alike.
