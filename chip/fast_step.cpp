@@ -319,6 +319,7 @@ void chip_step_fast(Ym2413Chip* chip) {
         for (uint32_t pending = live; pending != 0; pending &= pending - 1) {
             store_melody(chip, static_cast<uint32_t>(__builtin_ctz(pending)));
         }
+        // No melody track reads the noise: its 18 clocks of the step at once.
         noise_jump(chip, NOISE_18_CLOCKS);
     } else {
         for (uint32_t pending = live & 0x3F; pending != 0; pending &= pending - 1) {
