@@ -489,6 +489,8 @@ TEST(FastPathMixed, CachesTheModelsRestAndVibratoPosition) {
     chips.render(101, true);  // ends where the noise bit differs
     chips.write(0x17, 0x00);
     chips.write(0x27, 0x00);
+    chips.render(1);
+    expect_same_state(mixed, chips.model.get(), "first step through the fast path");
     chips.render(1000);
     expect_same_state(mixed, chips.model.get(), "end");
 }
