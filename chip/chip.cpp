@@ -6,7 +6,7 @@
 
 void slot_power_on(FmSlot* slot, uint8_t index) {
     slot->index = index;
-    slot->slot_kind = index % 2;
+    slot->slot_kind = index % 2 ? SLOT_CARRIER : SLOT_MODULATOR;
     slot->patch = &blank_patch;
     slot->fb_history[0] = 0;
     slot->fb_history[1] = 0;
@@ -56,7 +56,7 @@ Ym2413Chip* chip_create(uint32_t master_clock, uint32_t sample_rate) {
     chip->mix_out[0] = 0;
     chip->mix_out[1] = 0;
     chip_reset(chip);
-    chip_set_variant(chip, 0);
+    chip_set_variant(chip, CHIP_VARIANT_YM2413);
     chip_load_tone_set(chip, 0);
     return chip;
 }

@@ -3,18 +3,23 @@
 
 FmSlot* slot_partner(Ym2413Chip* chip, uint32_t slot) {
     switch (chip->slots[slot].slot_kind) {
-        case 0:
+        case SLOT_MODULATOR:
             return &chip->slots[slot + 1];
-        case 1:
+        case SLOT_CARRIER:
             return &chip->slots[slot - 1];
         default:
             return nullptr;
     }
 }
 
+// A carrier and a rhythm slot on its own both sound directly: the channel's
+// volume is theirs, a key-up releases them and the end of their damp
+// restarts phases.
+bool slot_is_carrier(const FmSlot* slot) { return slot->slot_kind & 1; }
+
 uint32_t slot_state_rate(const FmSlot* slot) {
     const FmPatch* p = slot->patch;
-    if (!(slot->slot_kind & 1) && !slot->keyed) return 0;
+    if (!slot_is_carrier(slot) && !slot->keyed) return 0;
     switch (slot->env_state) {
         case ENV_ATTACK:
             return p->attack;
@@ -38,7 +43,7 @@ void slot_apply_dirty(FmSlot* slot) {
     if (dirty & DIRTY_WAVE) slot->wave = wave_log_tables[p->half_wave];
     if (dirty & DIRTY_LEVEL) {
         const uint32_t k = slot->block_fnum >> 5;
-        const uint32_t t = (slot->slot_kind & 1) ? static_cast<uint32_t>(slot->volume_tl) : p->total_level;
+        const uint32_t t = slot_is_carrier(slot) ? static_cast<uint32_t>(slot->volume_tl) : p->total_level;
         const int32_t* flat = &level_offset_table[0][0][0][0];
         slot->level_offset = static_cast<uint16_t>(flat[k * 256 + t * 4 + p->key_scale_level]);
     }
@@ -102,6 +107,35 @@ uint32_t decay_increment_for(const FmSlot* slot, uint16_t counter) {
     }
 }
 
+// At rate 0 an envelope step does not move the level.
+bool envelope_stopped(const FmSlot* slot) { return slot->rate_hi == 0; }
+
+// The counter bits that must be 0 for an envelope step to act: the low
+// env_shift bits, bits 0 and 1 excepted in an attack.
+uint32_t envelope_gate_mask(const FmSlot* slot) {
+    const uint32_t mask = (1u << slot->env_shift) - 1;
+    return slot->env_state == ENV_ATTACK ? mask & ~3u : mask;
+}
+
+// Sustain and release have no state to go to, and their level only rises,
+// up to 127: at rate 0 or at 127 an envelope step changes nothing.
+bool slot_envelope_at_rest(const FmSlot* slot) {
+    if (slot->env_state != ENV_SUSTAIN && slot->env_state != ENV_RELEASE) return false;
+    return envelope_stopped(slot) || slot->env_level == 127;
+}
+
+// Leaving its damp, a slot that sounds directly restarts its own phase and
+// its partner's.
+bool damp_end_restarts_phases(const FmSlot* slot) { return slot_is_carrier(slot); }
+
+// The rhythm mode's HH and CYM keep their phases through a restart.
+bool slot_restarts_phase(const FmSlot* slot) { return !slot->hold_phase; }
+
+// A step changes nothing in a slot at rest (with its refresh done).
+bool slot_at_rest(const FmSlot* slot, uint32_t phase_increment) {
+    return slot_phase_at_rest(slot, phase_increment) && slot_envelope_at_rest(slot);
+}
+
 void envelope_leave_damp(FmSlot* slot) {
     uint32_t a = (slot->key_rate >> 2u) + slot->patch->attack;
     if (a > 15) a = 15;
@@ -115,13 +149,13 @@ void envelope_leave_damp(FmSlot* slot) {
 }
 
 void slot_envelope_advance(FmSlot* slot, FmSlot* partner, uint16_t counter, bool force_full_level) {
-    const uint32_t mask = (1u << slot->env_shift) - 1;
+    const bool open = (counter & envelope_gate_mask(slot)) == 0;
     if (slot->env_state == ENV_ATTACK) {
-        if (slot->env_level > 0 && slot->rate_hi > 0 && (counter & mask & ~3u) == 0) {
+        if (slot->env_level > 0 && !envelope_stopped(slot) && open) {
             const uint32_t s = attack_shift_for(slot, counter);
             if (s > 0) slot->env_level = slot->env_level - (slot->env_level >> s) - 1;
         }
-    } else if (slot->rate_hi > 0 && (counter & mask) == 0) {
+    } else if (!envelope_stopped(slot) && open) {
         const uint32_t level = slot->env_level + decay_increment_for(slot, counter);
         slot->env_level = level > 127 ? 127 : level;
     }
@@ -139,11 +173,11 @@ void slot_envelope_advance(FmSlot* slot, FmSlot* partner, uint16_t counter, bool
             }
             break;
         case ENV_DAMP:
-            if (slot->env_level >= 123 && (counter & mask) == 0) {
+            if (slot->env_level >= 123 && open) {
                 envelope_leave_damp(slot);
-                if (slot->slot_kind & 1) {
-                    if (!slot->hold_phase) slot->phase_acc = 0;
-                    if (partner != nullptr && !partner->hold_phase) partner->phase_acc = 0;
+                if (damp_end_restarts_phases(slot)) {
+                    if (slot_restarts_phase(slot)) slot->phase_acc = 0;
+                    if (partner != nullptr && slot_restarts_phase(partner)) partner->phase_acc = 0;
                 }
             }
             break;
@@ -156,8 +190,8 @@ void slot_envelope_advance(FmSlot* slot, FmSlot* partner, uint16_t counter, bool
 void advance_all_slots(Ym2413Chip* chip) {
     ++chip->env_tick;
     const uint16_t counter = static_cast<uint16_t>(chip->env_tick);
-    const bool force = chip->test_bits & 1;
-    const bool hold = chip->test_bits & 4;
+    const bool force = chip->test_bits & TEST_FULL_LEVEL;
+    const bool hold = chip->test_bits & TEST_PHASE_HOLD;
     for (uint32_t i = 0; i < 18; ++i) {
         FmSlot* slot = &chip->slots[i];
         FmSlot* partner = slot_partner(chip, i);

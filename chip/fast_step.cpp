@@ -1,18 +1,16 @@
 // The fast internal step: the same state changes as chip_step, with the work
 // that a slot's or a track's state makes unnecessary left out. The chip's
 // schedule says which slots can change and which tracks must be computed.
+// The rules it shares with the model (when a slot is silent or at rest, when
+// an envelope can act, what the end of a damp restarts, ...) are the model's
+// functions; what is written here is the schedule, its caches and the order
+// of the work.
 #include "internal.h"
 #include "tables.h"
-
-// Mute bit of each track (the rhythm voices count in key-bit order).
-static constexpr uint32_t track_mute_bit[14] = {1u << 0, 1u << 1, 1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,
-                                                1u << 7, 1u << 8, 1u << 13, 1u << 9, 1u << 12, 1u << 11, 1u << 10};
 
 static constexpr uint32_t MELODY_TRACKS = 0x01FF;  // channels 0-8
 static constexpr uint32_t RHYTHM_TRACKS = 0x3E3F;  // channels 0-5, BD, HH, SD, TOM, CYM
 static constexpr uint32_t SHORT_NOISE_SLOTS = 1u << 14 | 1u << 17;
-
-static bool slot_silent(const FmSlot* slot) { return slot->env_level > 123; }
 
 // The track that slot i sounds on in the current mode.
 static uint32_t slot_track(const Ym2413Chip* chip, uint32_t i) {
@@ -23,9 +21,9 @@ static uint32_t slot_track(const Ym2413Chip* chip, uint32_t i) {
 static bool track_quiet(const Ym2413Chip* chip, uint32_t track) {
     if (track <= 9) {
         const uint32_t channel = track == 9 ? 6 : track;
-        return slot_silent(&chip->slots[2 * channel]) && slot_silent(&chip->slots[2 * channel + 1]);
+        return slot_is_silent(&chip->slots[2 * channel]) && slot_is_silent(&chip->slots[2 * channel + 1]);
     }
-    return slot_silent(&chip->slots[track + 4]);
+    return slot_is_silent(&chip->slots[track + 4]);
 }
 
 // A settled track computes to the value it holds and changes nothing else:
@@ -39,18 +37,23 @@ static bool track_settled(const Ym2413Chip* chip, uint32_t track) {
     return (m->fb_history[0] | m->fb_history[1] | c->fb_history[0] | c->fb_history[1]) == 0;
 }
 
-// The envelope step can change something only on counters whose low
-// env_shift bits are 0 (bits 0 and 1 excepted in an attack); level 0 looks at
-// every step, as after a state change.
+// The envelope step can change something only on counters that pass its gate
+// (envelope_gate_mask): a run of low bits that must be 0, from bit 0, or from
+// bit 2 in an attack (ATTACK_LOOK). A look level is the run's length and kind;
+// level 0 looks at every step, as after a state change. A look on a counter
+// the gate shuts changes nothing, since the model's step applies the gate
+// itself: looking more often than needed costs only time.
 static constexpr uint8_t ATTACK_LOOK = 32;
 
 static uint8_t envelope_look_level(const Ym2413Chip* chip, const FmSlot* slot) {
-    if (chip->test_bits & 1) return 0;
-    // With rate 0 a level never moves, so a state it can leave it leaves at
-    // the first look (which follows every state change and every call).
-    if (slot->rate_hi == 0) return 16;
-    if (slot->env_state == ENV_ATTACK) return slot->env_shift > 2 ? static_cast<uint8_t>(ATTACK_LOOK | slot->env_shift) : 0;
-    return static_cast<uint8_t>(slot->env_shift);
+    if (chip->test_bits & TEST_FULL_LEVEL) return 0;
+    // A stopped level never moves, so a state it can leave it leaves at the
+    // first look (which follows every state change and every call).
+    if (envelope_stopped(slot)) return 16;
+    const uint32_t gate = envelope_gate_mask(slot);
+    if (gate == 0) return 0;
+    const auto length = static_cast<uint8_t>(32 - __builtin_clz(gate));
+    return (gate & 1) ? length : static_cast<uint8_t>(ATTACK_LOOK | length);
 }
 
 static void set_look_level(ChipSchedule* s, uint32_t i, uint8_t level) {
@@ -72,18 +75,19 @@ static uint32_t looks_due(const ChipSchedule* s, uint16_t counter) {
     return s->look_due[0][zeros] | s->look_due[1][attack_zeros];
 }
 
-// An idle slot's refresh, envelope and phase steps would change nothing.
+// An idle slot's refresh, envelope and phase steps would change nothing: it
+// is at rest, and its pending refresh (if any) is known to change nothing.
 static bool slot_idle(const Ym2413Chip* chip, uint32_t i) {
     const ChipSchedule* s = &chip->schedule;
     const FmSlot* slot = &chip->slots[i];
-    if (s->phase_inc[i] != 0 || slot->phase_out != slot->phase_acc >> 9) return false;
-    if (slot->patch->vibrato && ((slot->fnum >> 6) & 7) != 0) return false;
     if (slot->dirty != 0 && !(s->stable_refresh & (1u << i))) return false;
-    if (slot->env_state != ENV_SUSTAIN && slot->env_state != ENV_RELEASE) return false;
-    return slot->rate_hi == 0 || slot->env_level == 127;
+    return slot_at_rest(slot, s->phase_inc[i]);
 }
 
 static constexpr uint16_t SILENT = 0xFFFF;
+
+// Levels forced to 0 and phases held touch every slot in every step.
+static constexpr uint8_t EVERY_SLOT_TEST_BITS = TEST_FULL_LEVEL | TEST_PHASE_HOLD;
 
 static void set_work_slots(ChipSchedule* s, uint32_t work) {
     s->work_slots = work;
@@ -92,19 +96,17 @@ static void set_work_slots(ChipSchedule* s, uint32_t work) {
 
 static void advance_phase(Ym2413Chip* chip, uint32_t i, uint32_t kept) {
     FmSlot* slot = &chip->slots[i];
-    slot->phase_acc = ((slot->phase_acc & kept) + chip->schedule.phase_inc[i]) & 0x7FFFF;
-    slot->phase_out = slot->phase_acc >> 9;
+    slot_set_phase(slot, (slot->phase_acc & kept) + chip->schedule.phase_inc[i]);
 }
 
 static void cache_wave_offset(Ym2413Chip* chip, uint32_t i) {
     ChipSchedule* s = &chip->schedule;
     const FmSlot* slot = &chip->slots[i];
-    if (slot_silent(slot)) {
+    if (slot_is_silent(slot)) {
         s->wave_offset[i] = SILENT;
         return;
     }
-    const uint32_t attenuation = slot->level_offset + slot->env_level + (chip->trem_level & s->tremolo_mask[i]);
-    s->wave_offset[i] = static_cast<uint16_t>(16 * (attenuation > 127 ? 127 : attenuation));
+    s->wave_offset[i] = static_cast<uint16_t>(16 * slot_attenuation(slot, chip->trem_level & s->tremolo_mask[i]));
 }
 
 static void cache_wave(Ym2413Chip* chip, uint32_t i) {
@@ -119,7 +121,7 @@ static void cache_operator(Ym2413Chip* chip, uint32_t i) {
     const FmSlot* slot = &chip->slots[i];
     const bool alone = chip->rhythm_on && i >= 14;
     s->tremolo_mask[i] = slot->patch->tremolo && !alone ? 0xFF : 0;
-    s->feedback_shift[i] = slot->patch->feedback ? static_cast<uint8_t>(9 - slot->patch->feedback) : 0;
+    s->feedback_shift[i] = static_cast<uint8_t>(feedback_shift(slot->patch));
     cache_wave(chip, i);
     cache_wave_offset(chip, i);
 }
@@ -143,14 +145,13 @@ void chip_schedule_plan(Ym2413Chip* chip) {
     uint32_t audible = chip->rhythm_on ? RHYTHM_TRACKS : MELODY_TRACKS;
     uint16_t sum = 0;
     for (uint32_t t = 0; t < 14; ++t) {
-        if (chip->mute_mask & track_mute_bit[t]) audible &= ~(1u << t);
+        if (track_muted(chip, t)) audible &= ~(1u << t);
         sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(chip->track_out[t]));
     }
     s->track_sum = sum;
-    s->vib_position = (chip->vib_phase >> 10) & 7;
+    s->vib_position = vibrato_position(chip->vib_phase);
     update_phase_increments(chip);
-    // Test bits 0 (levels forced to 0) and 2 (phases held) touch every slot.
-    const bool every_slot = chip->test_bits & 5;
+    const bool every_slot = chip->test_bits & EVERY_SLOT_TEST_BITS;
     uint32_t work = 0;
     for (uint32_t i = 0; i < 18; ++i) {
         cache_operator(chip, i);
@@ -203,28 +204,29 @@ static uint32_t look_at_envelope(Ym2413Chip* chip, uint32_t i, uint16_t counter,
     }
     FmSlot* partner = slot_partner(chip, i);
     const uint8_t state = slot->env_state;
-    slot_envelope_advance(slot, partner, counter, chip->test_bits & 1);
+    slot_envelope_advance(slot, partner, counter, chip->test_bits & TEST_FULL_LEVEL);
     cache_wave_offset(chip, i);
     if (slot->env_state != state) {
         s->stable_refresh &= ~bit;
         set_look_level(s, i, 0);
-        // The end of a carrier's damp restarts its partner's phase, which has
-        // already advanced in this step, and its own, which the model clears
-        // before it advances.
-        if (partner != nullptr) work |= 1u << partner->index;
-        if (state == ENV_DAMP && (slot->slot_kind & 1) && !slot->hold_phase) {
-            slot->phase_acc = s->phase_inc[i] & 0x7FFFF;
-            slot->phase_out = slot->phase_acc >> 9;
+        // The model restarts phases at the end of a damp before it steps
+        // them; here both have stepped already. The partner's accumulator,
+        // cleared above, shows in its output only once it steps again, so it
+        // must be in the work set even at rest; the slot's own step is done
+        // again from 0, which gives what the model's order gives.
+        if (state == ENV_DAMP && damp_end_restarts_phases(slot)) {
+            if (partner != nullptr) work |= 1u << partner->index;
+            if (slot_restarts_phase(slot)) slot_set_phase(slot, s->phase_inc[i]);
         }
     } else {
         set_look_level(s, i, envelope_look_level(chip, slot));
     }
-    if (slot_silent(slot)) {
+    if (slot_is_silent(slot)) {
         s->settling_tracks |= s->track_bit[i];
     } else {
         s->live_tracks |= s->track_bit[i];
     }
-    if (!(chip->test_bits & 5) && slot_idle(chip, i)) work &= ~bit;
+    if (!(chip->test_bits & EVERY_SLOT_TEST_BITS) && slot_idle(chip, i)) work &= ~bit;
     return work;
 }
 
@@ -234,13 +236,13 @@ static void advance_work_slots(Ym2413Chip* chip) {
     ChipSchedule* s = &chip->schedule;
     ++chip->env_tick;
     const auto counter = static_cast<uint16_t>(chip->env_tick);
-    const uint32_t position = (chip->vib_phase >> 10) & 7;
+    const uint32_t position = vibrato_position(chip->vib_phase);
     if (position != s->vib_position) {
         s->vib_position = position;
         update_phase_increments(chip);
     }
     // Test bit 2 clears every accumulator before its increment.
-    const uint32_t kept = (chip->test_bits & 4) ? 0 : 0x7FFFF;
+    const uint32_t kept = (chip->test_bits & TEST_PHASE_HOLD) ? 0 : 0x7FFFF;
     uint32_t work = s->work_slots;
     if (s->many_working) {
 #pragma GCC unroll 18
@@ -274,8 +276,7 @@ static int16_t pair_output(Ym2413Chip* chip, uint32_t channel) {
     const int16_t y = cached_amplitude(s, i, m->phase_out + static_cast<uint32_t>(f));
     m->fb_history[0] = y;
     c->fb_history[1] = c->fb_history[0];
-    // The carrier reads the modulator's output with its lowest bit cleared.
-    const int16_t out = cached_amplitude(s, i + 1, c->phase_out + (static_cast<uint32_t>(y) & ~1u));
+    const int16_t out = cached_amplitude(s, i + 1, c->phase_out + carrier_modulation(y));
     c->fb_history[0] = out;
     return out;
 }
@@ -284,18 +285,18 @@ static void store_melody(Ym2413Chip* chip, uint32_t channel) {
     track_store(chip, channel, melody_track_value(pair_output(chip, channel)));
 }
 
-// The tremolo level moves only when the counter passes a multiple of 64,
-// unless test bits 1 or 3 are set.
+// The model's LFO step in full after a call or under the test bits; else the
+// counters step by one and the tremolo level is read only where it may move.
 static void lfo_advance_fast(Ym2413Chip* chip) {
     ChipSchedule* s = &chip->schedule;
     if (s->lfo_due) {
         lfo_advance(chip);
         cache_tremolo_offsets(chip);
-        s->lfo_due = (chip->test_bits & 10) != 0;
+        s->lfo_due = !lfo_steps_by_one(chip);
         return;
     }
-    ++chip->vib_phase;
-    if ((++chip->trem_phase & 63) != 0) return;
+    lfo_step_by_one(chip);
+    if (!tremolo_level_may_move(chip->trem_phase)) return;
     const uint8_t level = tremolo_level(chip->trem_phase);
     if (level != chip->trem_level) {
         chip->trem_level = level;
@@ -308,13 +309,17 @@ void chip_step_fast(Ym2413Chip* chip) {
     lfo_advance_fast(chip);
     // The short noise reads the phases of slots 14 and 17 as the last step left them.
     if (s->short_noise_due) derive_short_noise(chip);
+    // The slots that step their phases now; a look may take one out of the
+    // work set after it moved (a restarted phase that comes to rest).
+    const uint32_t stepped = s->work_slots;
     advance_work_slots(chip);
-    s->short_noise_due = (s->work_slots & SHORT_NOISE_SLOTS) != 0;
+    s->short_noise_due = (stepped & SHORT_NOISE_SLOTS) != 0;
     const uint32_t live = s->live_tracks;
     if (!chip->rhythm_on) {
         for (uint32_t pending = live; pending != 0; pending &= pending - 1) {
             store_melody(chip, static_cast<uint32_t>(__builtin_ctz(pending)));
         }
+        // No melody track reads the noise: its 18 clocks of the step at once.
         noise_jump(chip, NOISE_18_CLOCKS);
     } else {
         for (uint32_t pending = live & 0x3F; pending != 0; pending &= pending - 1) {

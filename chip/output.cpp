@@ -11,18 +11,38 @@ int16_t log_to_amplitude(uint16_t x) {
     return static_cast<int16_t>(2 * r);
 }
 
-int16_t slot_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo) {
-    if (slot->env_level > 123) return 0;
-    uint32_t a = slot->level_offset + slot->env_level + tremolo;
-    if (a > 127) a = 127;
-    return log_to_amplitude(static_cast<uint16_t>(entry + 16 * a));
+// Past level 123 a slot outputs 0, whatever its wave entry.
+bool slot_is_silent(const FmSlot* slot) { return slot->env_level > 123; }
+
+// The attenuation added to a wave entry (x 16), capped at 127.
+uint32_t slot_attenuation(const FmSlot* slot, uint32_t tremolo) {
+    const uint32_t a = slot->level_offset + slot->env_level + tremolo;
+    return a > 127 ? 127 : a;
 }
+
+int16_t slot_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo) {
+    if (slot_is_silent(slot)) return 0;
+    return log_to_amplitude(static_cast<uint16_t>(entry + 16 * slot_attenuation(slot, tremolo)));
+}
+
+// The right shift of the sum of the last two outputs, or 0: no feedback.
+uint32_t feedback_shift(const FmPatch* patch) { return patch->feedback ? 9 - patch->feedback : 0; }
+
+// The carrier reads the modulator's output with its lowest bit cleared.
+uint32_t carrier_modulation(int16_t modulator) { return static_cast<uint32_t>(modulator) & ~1u; }
+
+// Mute bit of each track (the rhythm voices count in key-bit order).
+static constexpr uint32_t track_mute_bit[14] = {1u << 0, 1u << 1, 1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,
+                                                1u << 7, 1u << 8, 1u << 13, 1u << 9, 1u << 12, 1u << 11, 1u << 10};
+
+bool track_muted(const Ym2413Chip* chip, uint32_t track) { return chip->mute_mask & track_mute_bit[track]; }
 
 int16_t modulator_output(Ym2413Chip* chip, uint32_t channel) {
     FmSlot* s = &chip->slots[2 * channel];
     const FmPatch* p = s->patch;
     int32_t f = 0;
-    if (p->feedback != 0) f = static_cast<int16_t>((s->fb_history[0] + s->fb_history[1]) >> (9 - p->feedback));
+    const uint32_t shift = feedback_shift(p);
+    if (shift != 0) f = static_cast<int16_t>((s->fb_history[0] + s->fb_history[1]) >> shift);
     const uint8_t t = p->tremolo ? chip->trem_level : 0;
     s->fb_history[1] = s->fb_history[0];
     const uint16_t e = s->wave[(s->phase_out + static_cast<uint32_t>(f)) & 1023];
@@ -35,8 +55,7 @@ int16_t carrier_output(Ym2413Chip* chip, uint32_t channel, int16_t modulator) {
     FmSlot* s = &chip->slots[2 * channel + 1];
     const uint8_t t = s->patch->tremolo ? chip->trem_level : 0;
     s->fb_history[1] = s->fb_history[0];
-    const int32_t m = 2 * (modulator >> 1);
-    const uint16_t e = s->wave[(s->phase_out + static_cast<uint32_t>(m)) & 1023];
+    const uint16_t e = s->wave[(s->phase_out + carrier_modulation(modulator)) & 1023];
     const int16_t y = slot_amplitude(e, s, t);
     s->fb_history[0] = y;
     return y;
@@ -83,28 +102,27 @@ void chip_step(Ym2413Chip* chip) {
     lfo_advance(chip);
     derive_short_noise(chip);
     advance_all_slots(chip);
-    const uint32_t mute = chip->mute_mask;
     for (uint32_t n = 0; n < 6; ++n) {
-        if (!(mute & (1u << n))) chip->track_out[n] = melody_track_value(channel_output(chip, n));
+        if (!track_muted(chip, n)) chip->track_out[n] = melody_track_value(channel_output(chip, n));
     }
     const bool rhythm = chip->rhythm_on;
     if (rhythm) {
-        if (!(mute & 0x2000)) chip->track_out[9] = channel_output(chip, 6);
-    } else if (!(mute & 0x40)) {
+        if (!track_muted(chip, 9)) chip->track_out[9] = channel_output(chip, 6);
+    } else if (!track_muted(chip, 6)) {
         chip->track_out[6] = melody_track_value(channel_output(chip, 6));
     }
     noise_clock(chip, 14);
     if (rhythm) {
-        if (!(mute & 0x200)) chip->track_out[10] = hihat_output(chip);
-        if (!(mute & 0x1000)) chip->track_out[11] = snare_output(chip);
-    } else if (!(mute & 0x80)) {
+        if (!track_muted(chip, 10)) chip->track_out[10] = hihat_output(chip);
+        if (!track_muted(chip, 11)) chip->track_out[11] = snare_output(chip);
+    } else if (!track_muted(chip, 7)) {
         chip->track_out[7] = melody_track_value(channel_output(chip, 7));
     }
     noise_clock(chip, 2);
     if (rhythm) {
-        if (!(mute & 0x800)) chip->track_out[12] = tom_output(chip);
-        if (!(mute & 0x400)) chip->track_out[13] = cymbal_output(chip);
-    } else if (!(mute & 0x100)) {
+        if (!track_muted(chip, 12)) chip->track_out[12] = tom_output(chip);
+        if (!track_muted(chip, 13)) chip->track_out[13] = cymbal_output(chip);
+    } else if (!track_muted(chip, 8)) {
         chip->track_out[8] = melody_track_value(channel_output(chip, 8));
     }
     noise_clock(chip, 2);

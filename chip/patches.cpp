@@ -79,6 +79,39 @@ static void unpack_flags(uint8_t byte, FmPatch* patch) {
     patch->multiple = byte & 15;
 }
 
+// The one decoding of the user-voice bytes (registers 0x00-0x07, see the map
+// in registers.cpp): byte `index` into the fields it sets of the modulator
+// (pair[0]) and carrier (pair[1]). No byte sets the carrier's TL or FB.
+void voice_byte_unpack(uint32_t index, uint8_t byte, FmPatch pair[2]) {
+    FmPatch* mod = &pair[0];
+    FmPatch* car = &pair[1];
+    switch (index) {
+        case 0:
+        case 1:
+            unpack_flags(byte, &pair[index]);
+            break;
+        case 2:
+            mod->key_scale_level = byte >> 6;
+            mod->total_level = byte & 63;
+            break;
+        case 3:
+            car->key_scale_level = byte >> 6;
+            car->half_wave = (byte >> 4) & 1;
+            mod->half_wave = (byte >> 3) & 1;
+            mod->feedback = byte & 7;
+            break;
+        case 4:
+        case 5:
+            pair[index & 1].attack = byte >> 4;
+            pair[index & 1].decay = byte & 15;
+            break;
+        default:
+            pair[index & 1].sustain_level = byte >> 4;
+            pair[index & 1].release = byte & 15;
+            break;
+    }
+}
+
 static uint8_t pack_flags(const FmPatch* patch) {
     return static_cast<uint8_t>(patch->tremolo * 128 + patch->vibrato * 64 + patch->sustained * 32 +
                                 patch->key_scale_rate * 16 + patch->multiple);
@@ -86,24 +119,9 @@ static uint8_t pack_flags(const FmPatch* patch) {
 
 void patch_unpack(const uint8_t d[8], FmPatch out[2]) {
     if (d == nullptr || out == nullptr) return;
-    unpack_flags(d[0], &out[0]);
-    unpack_flags(d[1], &out[1]);
-    out[0].key_scale_level = d[2] >> 6;
-    out[0].total_level = d[2] & 63;
-    out[1].key_scale_level = d[3] >> 6;
-    out[1].half_wave = (d[3] >> 4) & 1;
-    out[0].half_wave = (d[3] >> 3) & 1;
-    out[0].feedback = d[3] & 7;
+    for (uint32_t i = 0; i < 8; ++i) voice_byte_unpack(i, d[i], out);
     out[1].total_level = 0;
     out[1].feedback = 0;
-    out[0].attack = d[4] >> 4;
-    out[0].decay = d[4] & 15;
-    out[1].attack = d[5] >> 4;
-    out[1].decay = d[5] & 15;
-    out[0].sustain_level = d[6] >> 4;
-    out[0].release = d[6] & 15;
-    out[1].sustain_level = d[7] >> 4;
-    out[1].release = d[7] & 15;
 }
 
 void patch_pack(const FmPatch p[2], uint8_t d[8]) {

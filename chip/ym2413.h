@@ -10,6 +10,30 @@
 // the C++ runtime and the maths library (-lstdc++ -lm), which its CMake
 // package and ym2413.pc name. The version is in the file VERSION beside it.
 // Every function does nothing, and returns 0, for a null chip or array.
+//
+// The record is open so that a caller can read it: the register file
+// (regs), key_bits, rhythm_on, test_bits, variant, the output rates,
+// mute_mask, pan_bits and pan_gain, the voices (channel_voice, patches),
+// track_out and mix_out, and every FmSlot field. A caller changes a chip
+// only through the functions below, never by writing a field: the render
+// functions keep a schedule derived from the state (ChipSchedule), and only
+// the functions know when it must be planned anew.
+//
+// Which calls mark the schedule stale, and why the others need not:
+// - chip_write_register and a data write through chip_write_io (every
+//   address below 0x40: a write can change a slot, a voice, the rhythm mode
+//   or the test bits),
+//   chip_reset, chip_refresh_all, chip_set_patch, chip_load_tone_set,
+//   chip_load_patch_dump, chip_set_mute_mask and chip_flip_mute_mask: each
+//   changes what a slot or a track does from the next step on.
+// - chip_set_output_rate, chip_set_variant, chip_set_channel_pan,
+//   chip_set_channel_gains and an address latch through chip_write_io do
+//   not: the schedule holds nothing of the output timing, the stereo mixer
+//   or the latched address, and the variant acts only inside a later
+//   register write, which marks it.
+// - The render functions plan a stale schedule before their first step and
+//   keep it up to date themselves; patch_unpack, patch_pack and
+//   patch_unpack_builtin touch no chip.
 #ifndef YM2413_H
 #define YM2413_H
 
@@ -35,6 +59,21 @@ typedef struct Ym2413Chip Ym2413Chip;
 #define DIRTY_KEYRATE 4u
 #define DIRTY_ENV 8u
 #define DIRTY_ALL 255u
+
+// slot_kind. Bit 0 set: the slot sounds directly (its level is the
+// channel's volume, a key-up releases it, the end of its damp restarts
+// phases); a slot with a partner is 2n (modulator) or 2n+1 (carrier).
+enum {
+    SLOT_MODULATOR = 0,
+    SLOT_CARRIER = 1,
+    SLOT_RHYTHM_ALONE = 3  // HH, SD, TOM and CYM (slots 14-17) in rhythm mode
+};
+
+// Ym2413Chip::variant (chip_set_variant). CHIP_VARIANT_NO_RHYTHM makes a
+// write to register 0x0E store the value only: the rhythm mode stays as it
+// is and no key changes, until a write to 0x20-0x28 looks at the keys again
+// (bit 5 of 0x0E then keys BD as well). Every other value is the YM2413.
+enum { CHIP_VARIANT_YM2413 = 0, CHIP_VARIANT_NO_RHYTHM = 1 };
 
 // Envelope states.
 enum {
@@ -65,7 +104,7 @@ struct FmPatch {
 // One operator slot. Slot 2n is channel n's modulator, 2n+1 its carrier.
 struct FmSlot {
     uint8_t index;
-    uint8_t slot_kind;  // 0 modulator, 1 carrier, 3 rhythm slot on its own
+    uint8_t slot_kind;  // SLOT_MODULATOR, SLOT_CARRIER or SLOT_RHYTHM_ALONE
     const FmPatch* patch;
     int32_t fb_history[2];  // newest output first
     const uint16_t* wave;
@@ -89,9 +128,8 @@ struct FmSlot {
 };
 
 // Bookkeeping of the fast render path, derived from the chip's state: which
-// slots can change in a step and which outputs must be computed. Every
-// function below that changes the chip marks it stale; callers change the
-// chip only through these functions.
+// slots can change in a step and which outputs must be computed. Not for
+// callers to read; see the top of this file for the calls that mark it stale.
 struct ChipSchedule {
     uint32_t work_slots;      // slots whose refresh, envelope or phase can change
     uint32_t stable_refresh;  // slots whose pending refresh would change nothing
@@ -151,7 +189,7 @@ Ym2413Chip* chip_create(uint32_t master_clock, uint32_t sample_rate);
 void chip_destroy(Ym2413Chip* chip);
 void chip_reset(Ym2413Chip* chip);  // null: nothing happens
 void chip_set_output_rate(Ym2413Chip* chip, uint32_t sample_rate);
-void chip_set_variant(Ym2413Chip* chip, uint8_t variant);
+void chip_set_variant(Ym2413Chip* chip, uint8_t variant);  // CHIP_VARIANT_*
 void chip_refresh_all(Ym2413Chip* chip);  // null: nothing happens
 
 // Registers: addresses 0x00-0x3F (mirrors folded, 0x40 and above ignored);

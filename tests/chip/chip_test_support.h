@@ -122,6 +122,9 @@ inline void write_user_voice(Ym2413Chip* chip, const uint8_t voice[8]) {
 
 // Freezes a slot for output tests: no refresh, no envelope movement (rate 0
 // in release) and no phase movement (F-number 0), at the given level and phase.
+// The output formulas are tested at chosen phases, levels and feedback
+// histories, which no short register program reaches exactly: these tests
+// set the slot's fields, the one place where they need the internals.
 inline void freeze_slot(FmSlot& slot, uint32_t env_level, uint32_t phase_out,
                         uint16_t level_offset = 0) {
     slot.dirty = 0;

@@ -10,7 +10,11 @@ using namespace chiptest;
 
 namespace {
 
-// A slot with a patch of its own, outside any chip.
+// A slot with a patch of its own, outside any chip. The rate, cadence and
+// state tables below cover every state, rate band and counter of the
+// envelope functions, far more than notes played through the registers
+// reach; the behaviour a player sees is tested through the interface in the
+// Envelope fixture further down.
 struct LoneSlot {
     FmPatch patch{};
     FmSlot slot{};

@@ -84,6 +84,7 @@ TEST(Lifecycle, ResetKeepsLoadedVoicesVariantPanEntry15AndMix) {
     chip_set_channel_gains(chip.get(), 15, gains);
     chip_set_channel_pan(chip.get(), 4, 0);
     chip_set_mute_mask(chip.get(), 0x1F);
+    // Values no call sets, put in by hand to see that reset leaves them.
     chip->mix_out[0] = 123;
     chip->mix_out[1] = -456;
     chip->trem_level = 7;
@@ -201,6 +202,8 @@ TEST(Lifecycle, OutputRateZeroRunsOneStepPerSample) {
 TEST(Lifecycle, RefreshAllRepointsSlotsAndMarksEverySlot) {
     ChipPtr chip = make_chip();
     chip_write_register(chip.get(), 0x33, 0x50);
+    // No call leaves a slot's patch elsewhere than its channel's voice: the
+    // test puts it there to see chip_refresh_all point it back.
     chip->slots[6].patch = &blank_patch;
     clear_dirty(chip.get());
     chip_refresh_all(chip.get());

@@ -230,6 +230,8 @@ TEST(Noise, StepClocksEighteenTimes) {
     EXPECT_EQ(chip->noise_lfsr, reference->noise_lfsr);
 }
 
+// The formula at chosen phase outputs of slots 14 and 17, set by hand: the
+// phases that tell its terms apart are not reached by a short program.
 TEST(ShortNoise, FormulaOnChosenPhases) {
     struct Case {
         uint32_t a, b;  // phase_out of slots 14 and 17

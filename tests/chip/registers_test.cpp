@@ -282,8 +282,13 @@ TEST(Registers, IoPortLatchesTheAddress) {
 
 TEST(Registers, KeyOffOfModulatorKeepsItsStateWhileCarrierReleases) {
     ChipPtr chip = make_chip();
+    // Attack rate 15 skips the attack, decay rate 0 holds the decay.
+    const uint8_t voice[8] = {0x01, 0x01, 0x3F, 0x00, 0xF0, 0xF0, 0xF0, 0xF0};
+    write_user_voice(chip.get(), voice);
     chip_write_register(chip.get(), 0x20, 0x10);
-    for (int i : {0, 1}) chip->slots[i].env_state = ENV_DECAY;
+    for (int n = 0; n < 2000 && chip->slots[1].env_state != ENV_DECAY; ++n) chip_render_mono(chip.get());
+    ASSERT_EQ(chip->slots[0].env_state, ENV_DECAY);
+    ASSERT_EQ(chip->slots[1].env_state, ENV_DECAY);
     clear_dirty(chip.get());
     slot_key_up(chip.get(), 0);
     EXPECT_EQ(chip->slots[0].keyed, 0);
@@ -396,25 +401,28 @@ TEST(Registers, ChannelKeysAreOredWithRhythmKeys) {
     EXPECT_EQ(chip->key_bits, (1u << 14) | (1u << 15));
     EXPECT_EQ(chip->slots[14].keyed, 1);
     EXPECT_EQ(chip->slots[15].keyed, 1);
-    // HH added while the channel key holds: no new key-on for slot 14.
-    chip->slots[14].env_state = ENV_DECAY;
+    // HH added while the channel key holds, once slot 14 is out of its damp:
+    // no new key-on, which would put it back into the damp.
+    for (int n = 0; n < 5000 && chip->slots[14].env_state == ENV_DAMP; ++n) chip_render_mono(chip.get());
+    const uint8_t state = chip->slots[14].env_state;
+    ASSERT_NE(state, ENV_DAMP);
     chip_write_register(chip.get(), 0x0E, 0x21);
-    EXPECT_EQ(chip->slots[14].env_state, ENV_DECAY);
+    EXPECT_EQ(chip->slots[14].env_state, state);
     // The channel key released: HH keeps slot 14 keyed, SD's slot is released.
     chip_write_register(chip.get(), 0x27, 0x00);
     EXPECT_EQ(chip->key_bits, 1u << 14);
     EXPECT_EQ(chip->slots[15].env_state, ENV_RELEASE);
-    EXPECT_EQ(chip->slots[14].env_state, ENV_DECAY);
+    EXPECT_EQ(chip->slots[14].env_state, state);
 }
 
 TEST(Registers, Variant1MakesRhythmRegisterStoreOnly) {
     ChipPtr chip = make_chip();
-    chip_set_variant(chip.get(), 1);
+    chip_set_variant(chip.get(), CHIP_VARIANT_NO_RHYTHM);
     chip_write_register(chip.get(), 0x0E, 0x30);
     EXPECT_EQ(chip->regs[0x0E], 0x30);
     EXPECT_EQ(chip->rhythm_on, 0);
     EXPECT_EQ(chip->key_bits, 0u);
-    EXPECT_EQ(chip->slots[14].slot_kind, 0);
+    EXPECT_EQ(chip->slots[14].slot_kind, SLOT_MODULATOR);
     EXPECT_EQ(chip->channel_voice[6], 0);
 
     chip_write_register(chip.get(), 0x20, 0x00);
