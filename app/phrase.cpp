@@ -86,8 +86,8 @@ bool phrase_parse_notes(const std::string& list, std::vector<ChipNote>* notes, s
     }
 }
 
-std::vector<TimedWrite> phrase_writes(const Phrase& phrase) {
-    std::vector<TimedWrite> writes;
+std::vector<PhraseWrite> phrase_writes(const Phrase& phrase) {
+    std::vector<PhraseWrite> writes;
     for (int i = 0; i < VOICE_BYTES; ++i) {
         writes.push_back({0, static_cast<uint8_t>(i), phrase.voice[i]});
     }

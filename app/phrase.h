@@ -46,7 +46,7 @@ struct Phrase {
 };
 
 // One register write at a tick.
-struct TimedWrite {
+struct PhraseWrite {
     uint32_t tick;
     uint8_t address;
     uint8_t data;
@@ -68,7 +68,7 @@ bool phrase_parse_notes(const std::string& list, std::vector<ChipNote>* notes, s
 // (instrument and volume), 0x10 + channel (F-number low bits), 0x20 +
 // channel (key on, block, F-number bit 8); a key off as 0x20 + channel with
 // the key bit clear and the note kept, so the release sounds at its pitch.
-std::vector<TimedWrite> phrase_writes(const Phrase& phrase);
+std::vector<PhraseWrite> phrase_writes(const Phrase& phrase);
 
 // The chip sample (at 49,716 Hz) before which a write at `tick` is made:
 // floor(tick x 49,716 / 44,100).

@@ -18,7 +18,7 @@ bool phrase_render(const Phrase& phrase, std::vector<int16_t>* samples) {
         chip_render_mono_block(chip, samples->data() + done, end - done);
         done = end;
     };
-    for (const TimedWrite& write : phrase_writes(phrase)) {
+    for (const PhraseWrite& write : phrase_writes(phrase)) {
         render_to(phrase_sample_of_tick(write.tick));
         chip_write_register(chip, write.address, write.data);
     }

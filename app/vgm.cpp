@@ -92,7 +92,7 @@ std::vector<uint8_t> phrase_vgm(const Phrase& phrase) {
     set_u32(out, AT_DATA_OFFSET, VGM_DATA_START - AT_DATA_OFFSET);
 
     uint32_t tick = 0;
-    for (const TimedWrite& write : phrase_writes(phrase)) {
+    for (const PhraseWrite& write : phrase_writes(phrase)) {
         put_wait(out, write.tick - tick);
         tick = write.tick;
         out.push_back(CMD_YM2413_WRITE);

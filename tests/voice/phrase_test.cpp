@@ -119,7 +119,7 @@ TEST(Phrase, KeyEventsBecomeRegisterWritesAfterTheVoice) {
         {6, 0x0E, 0x20},
         {7, 0x27, 0x07},
     };
-    const std::vector<TimedWrite> writes = phrase_writes(phrase);
+    const std::vector<PhraseWrite> writes = phrase_writes(phrase);
     ASSERT_EQ(writes.size(), std::size(expected));
     for (size_t i = 0; i < writes.size(); ++i) {
         SCOPED_TRACE(i);

@@ -192,7 +192,7 @@ TEST(Vgm, WaitsOfEverySizeReadBackToTheWritesTicks) {
         phrase.events.push_back(write);
     }
     phrase.end_tick = tick + 3;
-    const std::vector<TimedWrite> expected = phrase_writes(phrase);
+    const std::vector<PhraseWrite> expected = phrase_writes(phrase);
     const ReadCommands read = read_commands(phrase_vgm(phrase));
     ASSERT_EQ(read.writes.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
