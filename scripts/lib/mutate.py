@@ -240,7 +240,9 @@ def copy_sources(src):
     if os.path.exists(src):
         shutil.rmtree(src)
     ignore = shutil.ignore_patterns("build*", ".git", "node_modules", "ym2413_tone.wav", "ym2413_atlas.*")
-    shutil.copytree(ROOT, src, ignore=ignore)
+    # Fresh times on every file, so that a build left by an earlier run (its
+    # last mutant's objects) is rebuilt.
+    shutil.copytree(ROOT, src, ignore=ignore, copy_function=shutil.copy)
     # The library is one translation unit for speed; here each source
     # compiles on its own, so that a mutant rebuilds only its file.
     lists = os.path.join(src, "chip", "CMakeLists.txt")
