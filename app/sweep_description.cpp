@@ -1,10 +1,12 @@
 #include "sweep_description.h"
 
+#include "voice_formats.h"
 #include "ym2413.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -20,31 +22,46 @@ struct FieldRule {
     uint32_t FmPatch::*member;
 };
 
-#define OPERATOR_FIELDS(prefix, op)                                   \
-    {{prefix "AM", 1}, op, &FmPatch::tremolo},                        \
-    {{prefix "VIB", 1}, op, &FmPatch::vibrato},                       \
-    {{prefix "EG", 1}, op, &FmPatch::sustained},                      \
-    {{prefix "KSR", 1}, op, &FmPatch::key_scale_rate},                \
-    {{prefix "ML", 15}, op, &FmPatch::multiple},                      \
-    {{prefix "KSL", 3}, op, &FmPatch::key_scale_level},               \
-    {{prefix "AR", 15}, op, &FmPatch::attack},                        \
-    {{prefix "DR", 15}, op, &FmPatch::decay},                         \
-    {{prefix "SL", 15}, op, &FmPatch::sustain_level},                 \
-    {{prefix "RR", 15}, op, &FmPatch::release},                       \
-    {{prefix "WS", 1}, op, &FmPatch::half_wave}
+// Each operator's voice fields as mod.X and car.X, then the modulator's own
+// (mod.TL, and FB, which names the channel's feedback), then the channel's.
+const std::vector<FieldRule>& field_rules() {
+    static const std::vector<FieldRule> rules = [] {
+        // Holds the prefixed names; reserved whole, so their texts never move.
+        static std::vector<std::string> names;
+        names.reserve(2 * std::size(VOICE_FIELDS));
+        std::vector<FieldRule> all;
+        for (const int op : {MODULATOR, CARRIER}) {
+            for (const VoiceField& f : VOICE_FIELDS) {
+                if (!f.modulator_only) {
+                    names.push_back((op == MODULATOR ? "mod." : "car.") + std::string(f.name));
+                    all.push_back({{names.back().c_str(), int(f.max)}, op, f.member});
+                }
+            }
+        }
+        for (const VoiceField& f : VOICE_FIELDS) {
+            if (f.modulator_only) {
+                const bool feedback = f.member == &FmPatch::feedback;
+                names.push_back(feedback ? std::string(f.name) : "mod." + std::string(f.name));
+                all.push_back({{names.back().c_str(), int(f.max)}, MODULATOR, f.member});
+            }
+        }
+        all.push_back({{"vol", 15}, NOT_A_VOICE_FIELD, nullptr});
+        all.push_back({{"inst", 15}, NOT_A_VOICE_FIELD, nullptr});
+        all.push_back({{"note", 0xFFF}, NOT_A_VOICE_FIELD, nullptr});
+        return all;
+    }();
+    return rules;
+}
 
-const FieldRule FIELD_RULES[] = {
-    OPERATOR_FIELDS("mod.", MODULATOR),
-    OPERATOR_FIELDS("car.", CARRIER),
-    {{"mod.TL", 63}, MODULATOR, &FmPatch::total_level},
-    {{"FB", 7}, MODULATOR, &FmPatch::feedback},
-    {{"vol", 15}, NOT_A_VOICE_FIELD, nullptr},
-    {{"inst", 15}, NOT_A_VOICE_FIELD, nullptr},
-    {{"note", 0xFFF}, NOT_A_VOICE_FIELD, nullptr},
-};
-#undef OPERATOR_FIELDS
+constexpr int count_fields() {
+    int count = 3;  // vol, inst, note
+    for (const VoiceField& f : VOICE_FIELDS) {
+        count += f.modulator_only ? 1 : 2;
+    }
+    return count;
+}
 
-constexpr int FIELD_COUNT = int(sizeof FIELD_RULES / sizeof FIELD_RULES[0]);
+constexpr int FIELD_COUNT = count_fields();
 constexpr int VOL_FIELD = FIELD_COUNT - 3;
 constexpr int INST_FIELD = FIELD_COUNT - 2;
 constexpr int NOTE_FIELD = FIELD_COUNT - 1;
@@ -123,7 +140,7 @@ bool parse_item(int field, const std::string& item, SweepAxis* out, std::string*
         const std::vector<std::string> ends = split(range, '-');
         uint64_t low = 0;
         uint64_t high = 0;
-        const uint64_t max = uint64_t(FIELD_RULES[field].field.max);
+        const uint64_t max = uint64_t(field_rules()[field].field.max);
         if (ends.size() > 2 || !parse_number(ends.front(), max, &low) ||
             !parse_number(ends.back(), max, &high)) {
             *problem = std::string("values must be whole numbers from 0 to ") + std::to_string(max) +
@@ -194,7 +211,7 @@ SweepDescription make_default() {
 const std::vector<SweepField>& sweep_fields() {
     static const std::vector<SweepField> fields = [] {
         std::vector<SweepField> all;
-        for (const FieldRule& rule : FIELD_RULES) {
+        for (const FieldRule& rule : field_rules()) {
             all.push_back(rule.field);
         }
         return all;
@@ -204,7 +221,7 @@ const std::vector<SweepField>& sweep_fields() {
 
 int sweep_field_index(const std::string& name) {
     for (int i = 0; i < FIELD_COUNT; ++i) {
-        if (name == FIELD_RULES[i].field.name) {
+        if (name == field_rules()[i].field.name) {
             return i;
         }
     }
@@ -374,7 +391,7 @@ void sweep_describe_program(const SweepDescription& d, uint64_t j, RegisterWrite
     const std::vector<int> indices = sweep_step_indices(d, j);
     for (size_t a = 0; a < d.axes.size(); ++a) {
         const int value = d.axes[a].values[size_t(indices[a])];
-        const FieldRule& rule = FIELD_RULES[d.axes[a].field];
+        const FieldRule& rule = field_rules()[d.axes[a].field];
         if (rule.op != NOT_A_VOICE_FIELD) {
             voice[rule.op].*rule.member = uint32_t(value);
         } else if (d.axes[a].field == VOL_FIELD) {
@@ -407,7 +424,7 @@ std::string sweep_step_label(const SweepDescription& d, uint64_t j) {
     const std::vector<int> indices = sweep_step_indices(d, j);
     std::string label;
     for (size_t a = 0; a < d.axes.size(); ++a) {
-        label += (a == 0 ? "" : " ") + std::string(FIELD_RULES[d.axes[a].field].field.name) + " " +
+        label += (a == 0 ? "" : " ") + std::string(field_rules()[d.axes[a].field].field.name) + " " +
                  d.axes[a].texts[size_t(indices[a])];
     }
     return label;

@@ -1,7 +1,5 @@
 #include "voice_formats.h"
 
-#include "ym2413.h"
-
 #include <cstdio>
 #include <iterator>
 
@@ -30,28 +28,6 @@ std::string joined(const uint8_t* bytes, int count, const char* prefix, const ch
     }
     return text;
 }
-
-struct Field {
-    const char* name;
-    uint32_t FmPatch::*value;
-    bool modulator_only;
-};
-
-constexpr Field kFields[] = {
-    {"AM", &FmPatch::tremolo, false},
-    {"VIB", &FmPatch::vibrato, false},
-    {"EG", &FmPatch::sustained, false},
-    {"KSR", &FmPatch::key_scale_rate, false},
-    {"ML", &FmPatch::multiple, false},
-    {"KSL", &FmPatch::key_scale_level, false},
-    {"AR", &FmPatch::attack, false},
-    {"DR", &FmPatch::decay, false},
-    {"SL", &FmPatch::sustain_level, false},
-    {"RR", &FmPatch::release, false},
-    {"WS", &FmPatch::half_wave, false},
-    {"TL", &FmPatch::total_level, true},
-    {"FB", &FmPatch::feedback, true},
-};
 
 constexpr const char* kOperators[2] = {"modulator", "carrier"};
 
@@ -87,7 +63,7 @@ std::string voice_fields(const uint8_t voice[VOICE_BYTES]) {
     FmPatch operators[2];
     patch_unpack(voice, operators);
     std::string text = "         ";
-    for (const Field& field : kFields) {
+    for (const VoiceField& field : VOICE_FIELDS) {
         char cell[8];
         std::snprintf(cell, sizeof cell, " %3s", field.name);
         text += cell;
@@ -96,12 +72,12 @@ std::string voice_fields(const uint8_t voice[VOICE_BYTES]) {
         char name[16];
         std::snprintf(name, sizeof name, "\n%-9s", kOperators[op]);
         text += name;
-        for (const Field& field : kFields) {
+        for (const VoiceField& field : VOICE_FIELDS) {
             if (field.modulator_only && op != 0) {
                 continue;
             }
             char cell[8];
-            std::snprintf(cell, sizeof cell, " %3u", unsigned(operators[op].*field.value));
+            std::snprintf(cell, sizeof cell, " %3u", unsigned(operators[op].*field.member));
             text += cell;
         }
     }

@@ -3,10 +3,37 @@
 #ifndef VANTOR_VOICE_FORMATS_H
 #define VANTOR_VOICE_FORMATS_H
 
+#include "ym2413.h"
+
 #include <cstdint>
 #include <string>
 
 constexpr int VOICE_BYTES = 8;
+
+// The user voice's fields as the chip decodes them (patch_unpack): each
+// operator's AM to WS, then the two only the modulator has.
+struct VoiceField {
+    const char* name;
+    uint32_t max;  // values run 0 to max
+    uint32_t FmPatch::*member;
+    bool modulator_only;
+};
+
+inline constexpr VoiceField VOICE_FIELDS[] = {
+    {"AM", 1, &FmPatch::tremolo, false},
+    {"VIB", 1, &FmPatch::vibrato, false},
+    {"EG", 1, &FmPatch::sustained, false},
+    {"KSR", 1, &FmPatch::key_scale_rate, false},
+    {"ML", 15, &FmPatch::multiple, false},
+    {"KSL", 3, &FmPatch::key_scale_level, false},
+    {"AR", 15, &FmPatch::attack, false},
+    {"DR", 15, &FmPatch::decay, false},
+    {"SL", 15, &FmPatch::sustain_level, false},
+    {"RR", 15, &FmPatch::release, false},
+    {"WS", 1, &FmPatch::half_wave, false},
+    {"TL", 63, &FmPatch::total_level, true},
+    {"FB", 7, &FmPatch::feedback, true},
+};
 
 // Two hex digits, either case, with an optional 0x or 0X before them.
 bool voice_parse_byte(const std::string& text, uint8_t* byte);
