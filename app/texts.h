@@ -3,7 +3,6 @@
 #ifndef VANTOR_TEXTS_H
 #define VANTOR_TEXTS_H
 
-constexpr char TEXT_APP_TITLE[] = "YM2413 Vantor";
 constexpr char TEXT_NO_COUNTER[] =
     "時間の計測ができません（高分解能パフォーマンスカウンタがサポートされていません）";
 constexpr char TEXT_ENDED[] = "終了しました : ended";
@@ -105,6 +104,5 @@ constexpr char TEXT_VOICE_SAME_FILE[] = "--wav and --vgm name the same file";
 constexpr char TEXT_VOICE_REGISTERS[] = "registers 00-07:";
 constexpr char TEXT_VOICE_C_ARRAY[] = "C:";
 constexpr char TEXT_VOICE_ASSEMBLER[] = "assembler:";
-constexpr char TEXT_VGM_TITLE[] = "YM2413 voice";
 
 #endif

@@ -76,7 +76,7 @@ std::vector<uint8_t> encode_sweep_audio(const int16_t* samples, size_t count,
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     soxr_error_t soxr_error = nullptr;
     const std::unique_ptr<soxr, ResamplerDeleter> resampler(
-        soxr_create(SWEEP_OUTPUT_RATE, AUDIO_RATE, 1, &soxr_error, &io, &quality, nullptr));
+        soxr_create(OUTPUT_SAMPLE_RATE, AUDIO_RATE, 1, &soxr_error, &io, &quality, nullptr));
     check_resampler(soxr_error);
     std::vector<float> pcm(CHUNK_SAMPLES);
     size_t at = 0;

@@ -110,8 +110,8 @@ StepSpectra analyse_sweep(const int16_t* samples, const SweepDescription& d,
         }
         const ChipNote note = sweep_step_note(d, uint64_t(step));
         // F-number x the chip's rate x 2^(block - 19), in cycles per file sample.
-        const double note_cycles = std::ldexp(note.fnum * (SWEEP_MASTER_CLOCK / 72.0), note.block - 19) /
-                                   SWEEP_OUTPUT_RATE;
+        const double note_cycles = std::ldexp(note.fnum * (OUTPUT_MASTER_CLOCK / 72.0), note.block - 19) /
+                                   OUTPUT_SAMPLE_RATE;
         for (int band = 0; band < SPECTRUM_BANDS; ++band) {
             const double cycles = note_cycles * (band + 1) / 2.0;
             if (cycles >= 0.5) {

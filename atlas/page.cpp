@@ -64,7 +64,7 @@ std::string page_data(const SweepDescription& d, const PageLayout& layout) {
         return "\"" + std::string(name) + "\":" + std::to_string(value);
     };
     return "{" + number("samplesPerStep", long(d.samples_per_step)) + "," +
-           number("sweepRate", SWEEP_OUTPUT_RATE) + "," + number("audioRate", AUDIO_RATE) + "," +
+           number("sweepRate", OUTPUT_SAMPLE_RATE) + "," + number("audioRate", AUDIO_RATE) + "," +
            number("holdSeconds", HOLD_SECONDS) + "," + number("writesPerStep", SWEEP_WRITES_PER_STEP) + "," + number("width", layout.width) + "," +
            number("height", layout.height) + ",\"cell\":{" + number("width", CELL_WIDTH) + "," +
            number("height", layout.cell_height) + "," + number("pitchX", CELL_PITCH_X) + "},\"fields\":[" +

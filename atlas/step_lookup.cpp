@@ -37,7 +37,7 @@ uint32_t step_byte_offset(int j) {
 }
 
 double step_start_seconds(int j) {
-    return double(step_first_sample(j)) / SWEEP_OUTPUT_RATE;
+    return double(step_first_sample(j)) / OUTPUT_SAMPLE_RATE;
 }
 
 std::string describe_step(int j) {
@@ -80,7 +80,7 @@ std::string describe_sweep_step(const SweepDescription& d, uint64_t j) {
                   "note: %s\n",
                   static_cast<unsigned long long>(j), fields.c_str(), d.file.c_str(),
                   static_cast<unsigned long long>(WAV_HEADER_BYTES + 2 * first_sample),
-                  static_cast<unsigned long long>(first_sample), double(first_sample) / SWEEP_OUTPUT_RATE,
+                  static_cast<unsigned long long>(first_sample), double(first_sample) / OUTPUT_SAMPLE_RATE,
                   d.samples_per_step, program[0].data, program[1].data, program[2].data, program[3].data,
                   program[4].data, program[5].data, program[6].data, program[7].data, program[8].data,
                   program[9].data, program[10].data, key.c_str());

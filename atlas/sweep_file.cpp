@@ -2,7 +2,7 @@
 
 #include "sweep_job.h"
 #include "texts.h"
-#include "wav.h"
+#include "sweep_image.h"
 
 #include <cstring>
 #include <fstream>

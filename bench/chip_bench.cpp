@@ -24,7 +24,7 @@ template <Render render>
 static void BM_SweepRender(benchmark::State& state) {
     int64_t checksum = 0;
     for (auto _ : state) {
-        Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
+        Ym2413Chip* chip = chip_create(OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE);
         chip_reset(chip);
         RegisterWrite program[SWEEP_WRITES_PER_STEP];
         for (int j = 0; j < SWEEP_STEPS; ++j) {
@@ -46,7 +46,7 @@ BENCHMARK_TEMPLATE(BM_SweepRender, chip_render_mono_model)->Unit(benchmark::kMil
 static void BM_SweepRenderBlock(benchmark::State& state) {
     int64_t checksum = 0;
     for (auto _ : state) {
-        Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
+        Ym2413Chip* chip = chip_create(OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE);
         chip_reset(chip);
         RegisterWrite program[SWEEP_WRITES_PER_STEP];
         int16_t samples[SWEEP_SAMPLES_PER_STEP];
@@ -126,7 +126,7 @@ static void BM_BusyRender(benchmark::State& state) {
     const std::vector<TimedWrite> writes = busy_program();
     int64_t checksum = 0;
     for (auto _ : state) {
-        Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, BUSY_RATE);
+        Ym2413Chip* chip = chip_create(OUTPUT_MASTER_CLOCK, BUSY_RATE);
         size_t next = 0;
         for (uint32_t s = 0; s < BUSY_SAMPLES; ++s) {
             while (next < writes.size() && writes[next].sample == s) {

@@ -31,7 +31,7 @@ Program program(const uint8_t voice[8], uint8_t fnum_low, uint8_t block_high, ui
 
 void append_samples(Ym2413Chip* chip, uint32_t count, std::string* out) {
     for (uint32_t i = 0; i < count; ++i) {
-        const auto sample = static_cast<uint16_t>(sweep_scale_sample(chip_render_mono(chip)));
+        const auto sample = static_cast<uint16_t>(output_scale_sample(chip_render_mono(chip)));
         *out += static_cast<char>(sample & 255);
         *out += static_cast<char>(sample >> 8);
     }
@@ -45,7 +45,7 @@ void write_all(Ym2413Chip* chip, const Program& writes) {
 
 // A held sweep: one chip, each step's writes, then its samples.
 std::string render_held(const std::vector<Program>& steps, uint32_t samples) {
-    Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
+    Ym2413Chip* chip = chip_create(OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE);
     chip_reset(chip);
     std::string out;
     for (const Program& step : steps) {
@@ -61,7 +61,7 @@ std::string render_held(const std::vector<Program>& steps, uint32_t samples) {
 std::string render_each(const std::vector<Program>& steps, uint32_t samples, uint32_t hold, uint8_t key_off) {
     std::string out;
     for (const Program& step : steps) {
-        Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
+        Ym2413Chip* chip = chip_create(OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE);
         chip_reset(chip);
         write_all(chip, step);
         append_samples(chip, hold, &out);

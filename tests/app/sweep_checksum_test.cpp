@@ -93,7 +93,7 @@ TEST(SweepChecksums, TodaysSweepDescribedGivesEveryStep) {
 // The direct reading of the model, which the fast path is checked against,
 // renders the same sweep.
 TEST(SweepChecksums, TheModelRendersTheSameSteps) {
-    Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
+    Ym2413Chip* chip = chip_create(OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE);
     ASSERT_NE(chip, nullptr);
     chip_reset(chip);
     std::string samples;
@@ -103,7 +103,7 @@ TEST(SweepChecksums, TheModelRendersTheSameSteps) {
         sweep_step_program(j, program);
         for (const RegisterWrite& w : program) chip_write_register(chip, w.address, w.data);
         for (int i = 0; i < SWEEP_SAMPLES_PER_STEP; ++i) {
-            const auto sample = static_cast<uint16_t>(sweep_scale_sample(chip_render_mono_model(chip)));
+            const auto sample = static_cast<uint16_t>(output_scale_sample(chip_render_mono_model(chip)));
             samples += static_cast<char>(sample & 255);
             samples += static_cast<char>(sample >> 8);
         }

@@ -2,7 +2,7 @@
 #include "sweep_job.h"
 #include "sweep_support.h"
 #include "texts.h"
-#include "wav.h"
+#include "sweep_image.h"
 #include "ym2413.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ TEST(SweepScaleSample, MultipliesByFourAndClampsTo16Bits) {
         {-32768, -32768}, {-8191, -32764},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(sweep_scale_sample(c.first), c.second) << "chip sample " << c.first;
+        EXPECT_EQ(output_scale_sample(c.first), c.second) << "chip sample " << c.first;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "scratch.h"
 #include "texts.h"
-#include "wav.h"
+#include "sweep_image.h"
 
 #include <gtest/gtest.h>
 

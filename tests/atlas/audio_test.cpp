@@ -53,9 +53,9 @@ OggStream read_pages(const std::vector<uint8_t>& ogg) {
 
 // Two seconds of the note at the sweep's rate.
 std::vector<int16_t> two_seconds() {
-    std::vector<int16_t> samples(2 * SWEEP_OUTPUT_RATE);
+    std::vector<int16_t> samples(2 * OUTPUT_SAMPLE_RATE);
     for (size_t n = 0; n < samples.size(); ++n) {
-        samples[n] = int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * 420.27 * double(n) / SWEEP_OUTPUT_RATE)));
+        samples[n] = int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * 420.27 * double(n) / OUTPUT_SAMPLE_RATE)));
     }
     return samples;
 }

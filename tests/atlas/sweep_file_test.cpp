@@ -5,7 +5,7 @@
 #include "sweep_file.h"
 #include "sweep_job.h"
 #include "texts.h"
-#include "wav.h"
+#include "sweep_image.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "texts.h"
 #include "tone_sweep_app.h"
 #include "tone_sweep_dlg.h"
-#include "wav.h"
+#include "sweep_image.h"
 
 #include <windows.h>
 

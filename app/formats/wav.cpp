@@ -1,17 +1,10 @@
 #include "wav.h"
 
-#include "platform.h"
-#include "texts.h"
+#include "output_format.h"
 
 #include <cstring>
 
-uint8_t WavImage[WAV_IMAGE_BYTES];
-TrackedBlocks g_tracked_blocks;
-
 namespace {
-
-// Only the header reads the file's rate.
-constexpr uint32_t WAV_SAMPLE_RATE = 49716;
 
 uint8_t* put_tag(uint8_t* out, const char tag[5]) {
     std::memcpy(out, tag, 4);
@@ -30,10 +23,6 @@ uint8_t* put_u32(uint8_t* out, uint32_t value) {
 
 }  // namespace
 
-void WavHeader::store(uint8_t out[WAV_HEADER_BYTES]) {
-    wav_header(out, WAV_DATA_BYTES, 0);
-}
-
 void wav_header(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes, uint32_t tail_bytes) {
     out = put_tag(out, "RIFF");
     out = put_u32(out, 36 + data_bytes + tail_bytes);
@@ -42,8 +31,8 @@ void wav_header(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes, uint32_t tai
     out = put_u32(out, 16);
     out = put_u16(out, 1);  // PCM
     out = put_u16(out, 1);  // channels
-    out = put_u32(out, WAV_SAMPLE_RATE);
-    out = put_u32(out, WAV_SAMPLE_RATE * 2);
+    out = put_u32(out, OUTPUT_SAMPLE_RATE);
+    out = put_u32(out, OUTPUT_SAMPLE_RATE * 2);
     out = put_u16(out, 2);   // block alignment
     out = put_u16(out, 16);  // bits per sample
     out = put_tag(out, "data");
@@ -111,36 +100,4 @@ bool wav_write_cues(uint64_t points, uint32_t spacing, const WavLabel& label, co
         }
     }
     return true;
-}
-
-std::string write_whole_file(const void* data, uint32_t size, std::string name) {
-    ReplacingFile file;
-    if (!file.create(name)) {
-        return TEXT_CANNOT_CREATE;
-    }
-    if (!file.write(data, size) || !file.close()) {
-        return TEXT_CANNOT_WRITE;
-    }
-    if (!file.commit()) {
-        return TEXT_CANNOT_CREATE;
-    }
-    return std::string();
-}
-
-void* tracked_global_alloc(uint32_t bytes) {
-    TrackedBlocks& blocks = g_tracked_blocks;
-    if (bytes == 0) {
-        while (blocks.count > 0) {
-            --blocks.count;
-            platform_block_free(blocks.entries[blocks.count]);
-            blocks.entries[blocks.count] = nullptr;
-        }
-        return nullptr;
-    }
-    if (blocks.count == TRACKED_BLOCKS_MAX) {
-        return nullptr;
-    }
-    void* block = platform_block_alloc(bytes);
-    blocks.entries[blocks.count++] = block;
-    return block;
 }

@@ -5,6 +5,7 @@
 #ifndef SWEEP_JOB_H
 #define SWEEP_JOB_H
 
+#include "output_format.h"
 #include "sweep_description.h"
 
 #include <cstdint>
@@ -15,16 +16,11 @@ struct Ym2413Chip;
 constexpr int SWEEP_STEPS = 16384;
 constexpr int SWEEP_SAMPLES_PER_STEP = 828;
 constexpr uint32_t SWEEP_SAMPLES = 13565952;  // steps x samples per step
-constexpr uint32_t SWEEP_MASTER_CLOCK = 3579545;
-constexpr uint32_t SWEEP_OUTPUT_RATE = 49716;
 extern const char SWEEP_FILE_NAME[];  // "ym2413_tone.wav"
 
 // The eleven writes of step j (0-16,383) of the tone sweep, in the order the
 // job makes them.
 void sweep_step_program(int j, RegisterWrite out[SWEEP_WRITES_PER_STEP]);
-
-// A chip sample as stored in the file: times 4, clamped to 16 bits.
-int16_t sweep_scale_sample(int16_t chip_sample);
 
 // Seconds left after step j of `steps`, the estimate shown by the progress
 // view.

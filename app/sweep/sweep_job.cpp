@@ -2,7 +2,7 @@
 
 #include "platform.h"
 #include "texts.h"
-#include "wav.h"
+#include "sweep_image.h"
 #include "ym2413.h"
 
 #include <algorithm>
@@ -93,7 +93,7 @@ void render_scaled(Ym2413Chip* chip, uint32_t count, uint8_t* out) {
         const uint32_t piece = std::min(count, PIECE_SAMPLES);
         chip_render_mono_block(chip, rendered, piece);
         for (uint32_t i = 0; i < piece; ++i) {
-            const uint16_t sample = static_cast<uint16_t>(sweep_scale_sample(rendered[i]));
+            const uint16_t sample = static_cast<uint16_t>(output_scale_sample(rendered[i]));
             out[0] = static_cast<uint8_t>(sample);
             out[1] = static_cast<uint8_t>(sample >> 8);
             out += 2;
@@ -105,7 +105,7 @@ void render_scaled(Ym2413Chip* chip, uint32_t count, uint8_t* out) {
 // Step j of an `each` sweep on a chip of its own; false when there is no chip.
 bool render_each_step(Ym2413Chip* (*create_chip)(uint32_t, uint32_t), const SweepDescription& d,
                       uint64_t j, uint8_t* out) {
-    const ChipPointer chip(create_chip(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE));
+    const ChipPointer chip(create_chip(OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE));
     if (chip == nullptr) {
         return false;
     }
@@ -245,7 +245,7 @@ private:
 // One chip for the whole run, the note keyed on once: each step's writes
 // change the sound under it.
 Outcome render_held(const SweepUiOps* ui, const SweepDescription& d, RunUi& run, SweepOutput& out) {
-    const ChipPointer chip(ui->create_chip(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE));
+    const ChipPointer chip(ui->create_chip(OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE));
     if (chip == nullptr) {
         return NO_MEMORY;
     }
@@ -389,17 +389,6 @@ std::string too_large_text(uint64_t bytes) {
 
 void sweep_step_program(int j, RegisterWrite out[SWEEP_WRITES_PER_STEP]) {
     sweep_describe_program(sweep_default_description(), uint64_t(j), out);
-}
-
-int16_t sweep_scale_sample(int16_t chip_sample) {
-    const int32_t scaled = int32_t(chip_sample) * 4;
-    if (scaled > 32767) {
-        return 32767;
-    }
-    if (scaled < -32768) {
-        return -32768;
-    }
-    return static_cast<int16_t>(scaled);
 }
 
 double sweep_estimate_seconds(int j, double step_microseconds, int steps) {

@@ -1,13 +1,13 @@
 #include "phrase_wav.h"
 
-#include "sweep_job.h"
+#include "output_format.h"
 #include "wav.h"
 #include "ym2413.h"
 
 #include <algorithm>
 
 bool phrase_render(const Phrase& phrase, std::vector<int16_t>* samples) {
-    Ym2413Chip* chip = chip_create(SWEEP_MASTER_CLOCK, SWEEP_OUTPUT_RATE);
+    Ym2413Chip* chip = chip_create(OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE);
     if (chip == nullptr) {
         return false;
     }
@@ -25,7 +25,7 @@ bool phrase_render(const Phrase& phrase, std::vector<int16_t>* samples) {
     render_to(samples->size());
     chip_destroy(chip);
     for (int16_t& sample : *samples) {
-        sample = sweep_scale_sample(sample);
+        sample = output_scale_sample(sample);
     }
     return true;
 }

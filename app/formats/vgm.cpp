@@ -1,10 +1,12 @@
 #include "vgm.h"
 
-#include "sweep_job.h"
-#include "texts.h"
+#include "output_format.h"
 #include "voice_formats.h"
 
 namespace {
+
+// The GD3 title: this, then the voice bytes.
+constexpr char VGM_VOICE_TITLE[] = "YM2413 voice";
 
 constexpr uint32_t VGM_VERSION = 0x151;
 constexpr uint32_t GD3_VERSION = 0x100;
@@ -77,7 +79,7 @@ void put_gd3_string(std::vector<uint8_t>& out, const std::string& text) {
 }  // namespace
 
 std::string vgm_title(const uint8_t voice[VOICE_BYTES]) {
-    return std::string(TEXT_VGM_TITLE) + " " + voice_hex(voice);
+    return std::string(VGM_VOICE_TITLE) + " " + voice_hex(voice);
 }
 
 std::vector<uint8_t> phrase_vgm(const Phrase& phrase) {
@@ -87,7 +89,7 @@ std::vector<uint8_t> phrase_vgm(const Phrase& phrase) {
     out[2] = 'm';
     out[3] = ' ';
     set_u32(out, AT_VERSION, VGM_VERSION);
-    set_u32(out, AT_YM2413_CLOCK, SWEEP_MASTER_CLOCK);
+    set_u32(out, AT_YM2413_CLOCK, OUTPUT_MASTER_CLOCK);
     set_u32(out, AT_TOTAL_SAMPLES, phrase.end_tick);
     set_u32(out, AT_DATA_OFFSET, VGM_DATA_START - AT_DATA_OFFSET);
 
@@ -107,7 +109,7 @@ std::vector<uint8_t> phrase_vgm(const Phrase& phrase) {
     std::vector<uint8_t> strings;
     for (int field = 0; field < GD3_FIELDS; ++field) {
         put_gd3_string(strings, field == GD3_TITLE_FIELD     ? vgm_title(phrase.voice)
-                                : field == GD3_CREATOR_FIELD ? std::string(TEXT_APP_TITLE)
+                                : field == GD3_CREATOR_FIELD ? std::string(OUTPUT_CREATOR)
                                                              : std::string());
     }
     out.insert(out.end(), {'G', 'd', '3', ' '});

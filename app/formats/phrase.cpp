@@ -1,6 +1,6 @@
 #include "phrase.h"
 
-#include "sweep_job.h"
+#include "output_format.h"
 
 #include <cstring>
 
@@ -112,5 +112,5 @@ std::vector<PhraseWrite> phrase_writes(const Phrase& phrase) {
 }
 
 uint32_t phrase_sample_of_tick(uint32_t tick) {
-    return static_cast<uint32_t>(uint64_t(tick) * SWEEP_OUTPUT_RATE / PHRASE_TICK_RATE);
+    return static_cast<uint32_t>(uint64_t(tick) * OUTPUT_SAMPLE_RATE / PHRASE_TICK_RATE);
 }

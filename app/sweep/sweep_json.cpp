@@ -96,7 +96,7 @@ std::string sweep_description_json(const SweepDescription& d) {
         {"note", d.note_text},
         {"samples_per_step", d.samples_per_step},
         {"key", d.key == SweepKey::Held ? "held" : "each"},
-        {"rate", SWEEP_OUTPUT_RATE},
+        {"rate", OUTPUT_SAMPLE_RATE},
         {"steps", sweep_step_count(d)},
         {"cues", d.cues},
     };
