@@ -5,6 +5,7 @@
 
 #include "sweep_description.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,9 @@ int run_console_sweep(const SweepDescription& description);
 // concerns; returns the exit status for it.
 int console_bad_usage(const char* problem, const char* argument);
 
-// Reads `text` as a whole decimal number from 0 to `max`: digits only.
-bool parse_whole_number(const char* text, int max, int* value);
 // Bad usage: the argument `name` was given as `text`, not a whole number
 // from 0 to `max`.
-int console_bad_number(const char* name, int max, const char* text);
+int console_bad_number(const char* name, int64_t max, const char* text);
 
 // Reads the description of the sweep at `path` (FILE.wav or FILE.json)
 // into `out`: 0, or the exit status after the error is shown.

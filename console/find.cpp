@@ -1,7 +1,9 @@
 // ym2413-vantor find ML TL FB WS, or find FIELD=V ... [--sweep FILE]: the
 // step with these settings.
 #include "commands.h"
+#include "parse.h"
 #include "step_lookup.h"
+#include "sweep_options.h"
 #include "texts.h"
 
 #include <cstdio>
@@ -31,9 +33,11 @@ int find_by_position(const std::vector<char*>& settings_text) {
     StepSettings settings{};
     for (size_t i = 0; i < std::size(fields); ++i) {
         const Field& field = fields[i];
-        if (!parse_whole_number(settings_text[i], field.values - 1, &(settings.*field.setting))) {
+        int64_t value = 0;
+        if (!parse_decimal(settings_text[i], 0, field.values - 1, &value)) {
             return console_bad_number(field.name, field.values - 1, settings_text[i]);
         }
+        settings.*field.setting = int(value);
     }
     std::fputs(describe_step(step_of(settings)).c_str(), stdout);
     return 0;

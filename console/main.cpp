@@ -1,6 +1,6 @@
 // ym2413-vantor: the tone sweep as a Linux console program.
 #include "commands.h"
-#include "sweep_description.h"
+#include "sweep_options.h"
 #include "texts.h"
 
 #include <csignal>

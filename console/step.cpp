@@ -1,5 +1,6 @@
 // ym2413-vantor step J [--sweep FILE]: where step J lies and what it writes.
 #include "commands.h"
+#include "parse.h"
 #include "step_lookup.h"
 #include "sweep_job.h"
 #include "texts.h"
@@ -19,11 +20,11 @@ int run_step_command(int argc, char** argv) {
             return status;
         }
     }
-    const int last = int(sweep_step_count(sweep) - 1);
-    int j = 0;
-    if (!parse_whole_number(argv[1], last, &j)) {
+    const int64_t last = int64_t(sweep_step_count(sweep) - 1);
+    int64_t j = 0;
+    if (!parse_decimal(argv[1], 0, last, &j)) {
         return console_bad_number("J", last, argv[1]);
     }
-    std::fputs((described ? describe_sweep_step(sweep, uint64_t(j)) : describe_step(j)).c_str(), stdout);
+    std::fputs((described ? describe_sweep_step(sweep, uint64_t(j)) : describe_step(int(j))).c_str(), stdout);
     return 0;
 }

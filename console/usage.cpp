@@ -1,12 +1,11 @@
-// What every sub-command shares: bad-usage reports, number arguments and
-// the progress shown on stderr.
+// What every sub-command shares: bad-usage reports, the sweep read back
+// and the progress shown on stderr.
 #include "commands.h"
 #include "sweep_json.h"
 #include "texts.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -21,26 +20,10 @@ int console_bad_usage(const char* problem, const char* argument) {
     return EXIT_BAD_USAGE;
 }
 
-int console_bad_number(const char* name, int max, const char* text) {
+int console_bad_number(const char* name, int64_t max, const char* text) {
     const std::string problem =
         std::string(name) + " " + TEXT_CONSOLE_NUMBER_UP_TO + " " + std::to_string(max) + ", not";
     return console_bad_usage(problem.c_str(), text);
-}
-
-bool parse_whole_number(const char* text, int max, int* value) {
-    const size_t length = std::strlen(text);
-    if (length == 0 || std::strspn(text, "0123456789") != length) {
-        return false;
-    }
-    long number = 0;
-    for (const char* digit = text; *digit != '\0'; ++digit) {
-        number = number * 10 + (*digit - '0');
-        if (number > max) {
-            return false;
-        }
-    }
-    *value = int(number);
-    return true;
 }
 
 int console_read_sweep(const char* path, SweepDescription* out) {

@@ -2,6 +2,7 @@
 // user voice played in a phrase and written as WAV and VGM, or, when no file
 // is asked for, shown with its fields and in the forms it is copied in.
 #include "commands.h"
+#include "parse.h"
 #include "phrase.h"
 #include "phrase_wav.h"
 #include "platform.h"

@@ -11,11 +11,6 @@ struct ChipNote {
     uint8_t block;  // 0-7
 };
 
-// The MIDI number of a note name: a letter A-G, an optional '#' or 'b', an
-// octave -1 to 9 ("A4" is 69, "C#3" 49, "C-1" 0). False when text is no
-// note name or lies below C-1.
-bool note_parse_name(const std::string& text, int* midi);
-
 // The name of MIDI note midi >= 0, with sharps ("C#4").
 std::string note_name(int midi);
 
@@ -25,10 +20,6 @@ bool note_from_frequency(double hz, ChipNote* out);
 
 // The same for a MIDI note.
 bool note_from_midi(int midi, ChipNote* out);
-
-// A note name or a literal F-number and block ("277@4"). False when text is
-// neither, or out of the chip's range.
-bool note_parse(const std::string& text, ChipNote* out);
 
 // Registers 0x10 and 0x20 of a channel playing the note (key bit as given).
 uint8_t note_fnum_low(ChipNote note);

@@ -6,12 +6,13 @@
 
 namespace {
 
-constexpr const char* kDefaultScale[] = {"C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5"};
-constexpr const char* kDefaultChord[] = {"C4", "E4", "G4"};
+// MIDI numbers: C4 D4 E4 F4 G4 A4 B4 C5, and the chord C4 E4 G4.
+constexpr int kDefaultScale[] = {60, 62, 64, 65, 67, 69, 71, 72};
+constexpr int kDefaultChord[] = {60, 64, 67};
 
-ChipNote note_of(const char* name) {
+ChipNote note_of(int midi) {
     ChipNote note{};
-    note_parse(name, &note);
+    note_from_midi(midi, &note);
     return note;
 }
 
@@ -43,8 +44,8 @@ Phrase scale_phrase(const uint8_t voice[VOICE_BYTES], const std::vector<ChipNote
 
 Phrase phrase_default(const uint8_t voice[VOICE_BYTES]) {
     std::vector<ChipNote> scale;
-    for (const char* name : kDefaultScale) {
-        scale.push_back(note_of(name));
+    for (const int midi : kDefaultScale) {
+        scale.push_back(note_of(midi));
     }
     Phrase phrase = scale_phrase(voice, scale);
     const uint32_t chord_on = phrase.end_tick;
@@ -65,25 +66,6 @@ Phrase phrase_of_notes(const uint8_t voice[VOICE_BYTES], const std::vector<ChipN
     Phrase phrase = scale_phrase(voice, notes);
     phrase.end_tick += PHRASE_RELEASE_TICKS;
     return phrase;
-}
-
-bool phrase_parse_notes(const std::string& list, std::vector<ChipNote>* notes, std::string* bad) {
-    notes->clear();
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = list.find(',', start);
-        const std::string text = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        ChipNote note{};
-        if (!note_parse(text, &note)) {
-            *bad = text;
-            return false;
-        }
-        notes->push_back(note);
-        if (comma == std::string::npos) {
-            return true;
-        }
-        start = comma + 1;
-    }
 }
 
 std::vector<PhraseWrite> phrase_writes(const Phrase& phrase) {

@@ -59,10 +59,6 @@ struct PhraseWrite {
 Phrase phrase_default(const uint8_t voice[VOICE_BYTES]);
 Phrase phrase_of_notes(const uint8_t voice[VOICE_BYTES], const std::vector<ChipNote>& notes);
 
-// Reads a comma-separated list of notes (names or F-number literals, as
-// note_parse takes them). False when one is none; *bad is then its text.
-bool phrase_parse_notes(const std::string& list, std::vector<ChipNote>* notes, std::string* bad);
-
 // The writes that play the phrase: first the user voice (0x00-0x07) at tick
 // 0, then each event: a write as it is; a key on as 0x30 + channel
 // (instrument and volume), 0x10 + channel (F-number low bits), 0x20 +

@@ -5,19 +5,6 @@
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 // The bytes first to last, each as prefix XX suffix, separated.
 std::string joined(const uint8_t* bytes, int count, const char* prefix, const char* separator) {
     std::string text;
@@ -32,20 +19,6 @@ std::string joined(const uint8_t* bytes, int count, const char* prefix, const ch
 constexpr const char* kOperators[2] = {"modulator", "carrier"};
 
 }  // namespace
-
-bool voice_parse_byte(const std::string& text, uint8_t* byte) {
-    const bool prefixed = text.size() == 4 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    if (text.size() != (prefixed ? 4u : 2u)) {
-        return false;
-    }
-    const int high = hex_digit(text[text.size() - 2]);
-    const int low = hex_digit(text[text.size() - 1]);
-    if (high < 0 || low < 0) {
-        return false;
-    }
-    *byte = static_cast<uint8_t>(high * 16 + low);
-    return true;
-}
 
 std::string voice_hex(const uint8_t voice[VOICE_BYTES]) {
     return joined(voice, VOICE_BYTES, "", " ");

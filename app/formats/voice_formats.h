@@ -35,9 +35,6 @@ inline constexpr VoiceField VOICE_FIELDS[] = {
     {"FB", 7, &FmPatch::feedback, true},
 };
 
-// Two hex digits, either case, with an optional 0x or 0X before them.
-bool voice_parse_byte(const std::string& text, uint8_t* byte);
-
 // "20 21 00 08 F0 F0 00 0F", as `step` prints the bytes.
 std::string voice_hex(const uint8_t voice[VOICE_BYTES]);
 // A C array definition, one line.

@@ -31,6 +31,9 @@ const std::vector<SweepField>& sweep_fields();
 // The index of a field by name, or -1.
 int sweep_field_index(const std::string& name);
 bool sweep_field_is_note(int field);
+// A note as a value of the note field: block << 9 | F-number, and back.
+int sweep_note_value(ChipNote note);
+ChipNote sweep_note_of_value(int value);
 
 struct SweepAxis {
     int field;  // index in sweep_fields()
@@ -55,19 +58,6 @@ struct SweepDescription {
 
 // Today's tone sweep: ML 0-15, TL 0-63, FB 0-7, WS 0-1 of the modulator.
 const SweepDescription& sweep_default_description();
-
-// A bad option: the problem, naming the option, and the argument concerned.
-struct SweepOptionError {
-    std::string problem;
-    std::string argument;
-};
-
-// Reads the sweep options argv[0..argc) into `out`, starting from the
-// default. False, with `error` set, on the first bad one.
-bool sweep_parse_options(int argc, char** argv, SweepDescription* out, SweepOptionError* error);
-
-// Reads VALUES for a field, as after --vary FIELD=; false with `problem` set.
-bool sweep_parse_values(int field, const std::string& text, SweepAxis* out, std::string* problem);
 
 uint64_t sweep_step_count(const SweepDescription& d);
 

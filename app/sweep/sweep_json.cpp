@@ -1,6 +1,7 @@
 #include "sweep_json.h"
 
 #include "sweep_job.h"
+#include "sweep_options.h"
 
 #include <nlohmann/json.hpp>
 

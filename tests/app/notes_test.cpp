@@ -1,4 +1,4 @@
-#include "notes.h"
+#include "parse.h"
 
 #include <gtest/gtest.h>
 

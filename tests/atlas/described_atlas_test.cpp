@@ -3,7 +3,7 @@
 // whole number of periods; and the grid its cells lie on.
 #include "harmonics.h"
 #include "layout.h"
-#include "notes.h"
+#include "parse.h"
 #include "sweep_description.h"
 #include "sweep_support.h"
 

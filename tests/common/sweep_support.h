@@ -4,6 +4,7 @@
 #define VANTOR_TESTS_SWEEP_SUPPORT_H
 
 #include "sweep_job.h"
+#include "sweep_options.h"
 
 #include <string>
 #include <vector>

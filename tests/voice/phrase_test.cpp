@@ -1,3 +1,4 @@
+#include "parse.h"
 #include "phrase.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The VGM file read back as a player would: its header and tag against the
 // values the format and the lab fix, its commands played through the chip.
+#include "parse.h"
 #include "phrase.h"
 #include "phrase_wav.h"
 #include "vgm.h"

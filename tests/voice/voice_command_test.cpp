@@ -1,5 +1,6 @@
 // ym2413-vantor voice, run as a user runs it.
 #include "console_run.h"
+#include "parse.h"
 #include "phrase.h"
 #include "phrase_wav.h"
 #include "scratch.h"
