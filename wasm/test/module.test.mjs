@@ -240,3 +240,149 @@ test("the C functions take null pointers and out-of-range voices without a trap,
   ym.chip_destroy(chip);
   ym.free(out);
 });
+
+// A chip playing voice 1 (patch entries 2 and 3), not yet rendered.
+function playingChip() {
+  const chip = new ym.Chip(3579545, 44100);
+  chip.writeRegister(0x30, 0x10);
+  chip.writeRegister(0x10, 0x15);
+  chip.writeRegister(0x20, 0x19);
+  return chip;
+}
+
+function freshSamples() {
+  const chip = playingChip();
+  const samples = chip.renderMono(new Int16Array(8192));
+  chip.destroy();
+  return samples;
+}
+
+const moduleMemory = () => new Uint8Array(ym.memory.buffer).slice();
+
+function detached(type, length) {
+  const array = new type(length);
+  structuredClone(array.buffer, { transfer: [array.buffer] });
+  return array;
+}
+
+// Gives call a playing chip and a function that destroys it, for the
+// argument's own code; returns what the call threw, how often that code
+// ran, and the module's memory after the chip is gone.
+function attack(call) {
+  const chip = playingChip();
+  let runs = 0;
+  let thrown = null;
+  try {
+    call(chip, () => {
+      ++runs;
+      chip.destroy();
+    });
+  } catch (error) {
+    thrown = error;
+  }
+  chip.destroy();
+  return { thrown, runs, memory: moduleMemory() };
+}
+
+test("arguments whose code destroys the chip, proxies, views of the module's memory and detached arrays change no byte of it", () => {
+  const expected = freshSamples();
+  const carrier = ym.builtinPatch(0, 1)[1];
+  const destroying = (destroy, value) => ({ valueOf() { destroy(); return value; } });
+  const cases = [
+    ["a patch field's getter", (chip, destroy) => chip.setPatch(3, {
+      ...carrier, get release() { destroy(); return 5; } }), Error, /destroyed/, 1],
+    ["a patch's proxy", (chip, destroy) => chip.setPatch(3, new Proxy(carrier, {
+      get(target, key) { destroy(); return target[key]; } })), Error, /destroyed/, 13],
+    ["a typed array's proxy", (chip, destroy) => chip.renderMono(new Proxy(new Int16Array(4096), {
+      get(target, key) { destroy(); return target[key]; } })), RangeError, /Int16Array/, 0],
+    ["a right channel's proxy", (chip, destroy) => chip.renderStereo(new Float32Array(16),
+      new Proxy(new Float32Array(16), { getPrototypeOf() { destroy(); return Float32Array.prototype; } })),
+    RangeError, /right/, 0],
+    ["a patch dump's proxy", (chip, destroy) => chip.loadPatchDump(new Proxy(new Uint8Array(152), {
+      get(target, key) { destroy(); return target[key]; } })), RangeError, /dump/, 0],
+    ["samples over addresses 0-4095", (chip) => chip.renderMono(new Int16Array(ym.memory.buffer, 0, 2048)),
+      RangeError, /module's memory/, 0],
+    ["stereo samples over the chip", (chip) => chip.renderStereo(new Float32Array(ym.memory.buffer, chip.pointer, 64),
+      new Float32Array(64)), RangeError, /module's memory/, 0],
+    ["a detached output", (chip) => chip.renderMono(detached(Int16Array, 4096)), TypeError, /detached/, 0],
+    ["a detached patch dump", (chip) => chip.loadPatchDump(detached(Uint8Array, 152)), TypeError, /detached/, 0],
+    ["numbers with code", (chip, destroy) => chip.writeRegister(destroying(destroy, 0x30), 0x10),
+      RangeError, /object/, 0],
+    ["a gain with code", (chip, destroy) => chip.setGains(0, destroying(destroy, 1), 1), RangeError, /left/, 0],
+    ["a patch field with code", (chip, destroy) => chip.setPatch(3, { ...carrier, multiple: destroying(destroy, 1) }),
+      RangeError, /multiple/, 0],
+    ["a symbol", (chip) => chip.setVariant(Symbol("variant")), RangeError, /Symbol\(variant\)/, 0],
+  ];
+  attack(() => {});
+  const untouched = attack(() => {}).memory;
+  for (const [name, call, type, message, runs] of cases) {
+    const result = attack(call);
+    assert.ok(result.thrown instanceof type, `${name}: ${result.thrown}`);
+    assert.match(result.thrown.message, message, name);
+    assert.equal(result.runs, runs, `${name}: how often the argument's code ran`);
+    assert.ok(Buffer.from(result.memory).equals(untouched), `${name}: the module's memory changed`);
+  }
+  assert.deepEqual(freshSamples(), expected);
+});
+
+test("a typed array's own length or subclass methods never run, and a patch field is read once", () => {
+  const expected = freshSamples();
+  const carrier = ym.builtinPatch(0, 1)[1];
+  let runs = 0;
+  // Gives the true length, but destroys the chip when asked again.
+  const destroying = (array, chip) => {
+    const length = array.length;
+    let reads = 0;
+    return Object.defineProperty(array, "length", {
+      get() {
+        ++runs;
+        if (++reads === 2) chip.destroy();
+        return length;
+      },
+    });
+  };
+  class Lying extends Float32Array {
+    get length() { ++runs; return 1 << 20; }
+    set() { ++runs; }
+    subarray() { ++runs; return this; }
+  }
+  // The value checked is the value used: 1 first, 0x7FFFFFFF after.
+  const changing = () => {
+    let reads = 0;
+    return new Proxy({ ...carrier, multiple: 1 }, {
+      get(target, key) {
+        ++reads;
+        return key === "multiple" && reads > 13 ? 0x7FFFFFFF : target[key];
+      },
+    });
+  };
+  const cases = [
+    ["renderStereo", (chip) => chip.renderStereo(destroying(new Int16Array(4096), chip), new Int16Array(4096))],
+    ["renderMono", (chip) => chip.renderMono(destroying(new Float32Array(3000), chip))],
+    ["a subclass", (chip) => chip.renderStereo(new Lying(2500), new Lying(2500))],
+    ["loadPatchDump", (chip) => chip.loadPatchDump(destroying(new Uint8Array(152).fill(0x21), chip))],
+    ["setPatch", (chip) => chip.setPatch(3, changing())],
+    ["setPatch twice", (chip) => { chip.setPatch(3, changing()); chip.setPatch(3, changing()); }],
+  ];
+  const plain = [
+    (chip) => chip.renderStereo(new Int16Array(4096), new Int16Array(4096)),
+    (chip) => chip.renderMono(new Float32Array(3000)),
+    (chip) => chip.renderStereo(new Float32Array(2500), new Float32Array(2500)),
+    (chip) => chip.loadPatchDump(new Uint8Array(152).fill(0x21)),
+    (chip) => chip.setPatch(3, { ...carrier, multiple: 1 }),
+    (chip) => chip.setPatch(3, { ...carrier, multiple: 1 }),
+  ];
+  cases.forEach(([name, call], i) => {
+    const hostile = playingChip();
+    const control = playingChip();
+    const contents = (result) => [result ?? []].flat().map((array) => Array.from(array));
+    assert.deepEqual(contents(call(hostile)), contents(plain[i](control)), name);
+    assert.equal(runs, 0, `${name}: the array's own code ran`);
+    assert.deepEqual(hostile.renderMono(new Int16Array(4000)), control.renderMono(new Int16Array(4000)), name);
+    hostile.destroy();
+    control.destroy();
+  });
+  assert.throws(() => ym.unpackPatch(Object.defineProperty(new Uint8Array(7), "length", { value: 8 })), RangeError);
+  assert.deepEqual(ym.packPatch([changing(), carrier]), ym.packPatch([{ ...carrier, multiple: 1 }, carrier]));
+  assert.deepEqual(freshSamples(), expected);
+});
