@@ -5,10 +5,9 @@
 #include "ym2413.h"
 
 void ym2413_render_stereo_block(Ym2413Chip* chip, int16_t* left, int16_t* right, size_t count) {
-    int32_t pair[2] = {0, 0};
-    size_t i;
     if (chip == NULL || left == NULL || right == NULL) return;
-    for (i = 0; i < count; ++i) {
+    int32_t pair[2] = {0, 0};
+    for (size_t i = 0; i < count; ++i) {
         chip_render_stereo(chip, pair);
         left[i] = (int16_t)pair[0];
         right[i] = (int16_t)pair[1];

@@ -223,7 +223,14 @@ test("the C functions take null pointers and out-of-range voices without a trap,
   assert.deepEqual(patchPair(words()), builtin(1, 2), "tone set 4 is tone set 1");
 
   const chip = ym.chip_create(3579545, 0);
+  ym.chip_write_register(chip, 0x30, 0x10);
+  ym.chip_write_register(chip, 0x10, 0x15);
+  ym.chip_write_register(chip, 0x20, 0x19);
+  ym.chip_render_mono_block(chip, out, 52);
+  const memory = moduleMemory();
   for (const call of [
+    () => ym.ym2413_render_stereo_block(0, out, out + 52, 26),
+    () => ym.ym2413_render_stereo_block(chip, 0, out, 2048), () => ym.ym2413_render_stereo_block(chip, out, 0, 2048),
     () => ym.chip_destroy(0), () => ym.chip_reset(0), () => ym.chip_refresh_all(0),
     () => ym.chip_set_output_rate(0, 44100), () => ym.chip_set_variant(0, 1),
     () => ym.chip_write_register(0, 0x30, 0x10), () => ym.chip_write_io(0, 1, 0x10),
@@ -237,6 +244,7 @@ test("the C functions take null pointers and out-of-range voices without a trap,
   assert.equal(ym.chip_render_mono(0), 0);
   assert.equal(ym.chip_set_mute_mask(0, 5), 0);
   assert.equal(ym.chip_flip_mute_mask(0, 5), 0);
+  assert.ok(Buffer.from(moduleMemory()).equals(memory), "nothing written");
   ym.chip_destroy(chip);
   ym.free(out);
 });
@@ -385,4 +393,42 @@ test("a typed array's own length or subclass methods never run, and a patch fiel
   assert.throws(() => ym.unpackPatch(Object.defineProperty(new Uint8Array(7), "length", { value: 8 })), RangeError);
   assert.deepEqual(ym.packPatch([changing(), carrier]), ym.packPatch([{ ...carrier, multiple: 1 }, carrier]));
   assert.deepEqual(freshSamples(), expected);
+});
+
+test("a destroyed chip throws Error from every method but destroy, which does nothing again", () => {
+  const chip = new ym.Chip(3579545, 44100);
+  chip.destroy();
+  chip.destroy();
+  const patch = ym.builtinPatch(0, 1)[0];
+  for (const call of [
+    () => chip.pointer, () => chip.writeRegister(0x30, 0x10), () => chip.writeIo(0, 0x30),
+    () => chip.renderMono(new Int16Array(16)), () => chip.renderStereo(new Float32Array(16), new Float32Array(16)),
+    () => chip.setPan(0, 3), () => chip.setGains(0, 1, 1), () => chip.setMuteMask(1), () => chip.flipMuteMask(1),
+    () => chip.loadToneSet(1), () => chip.loadPatchDump(new Uint8Array(152)), () => chip.setPatch(0, patch),
+    () => chip.refreshAll(), () => chip.setOutputRate(48000), () => chip.setVariant(1), () => chip.reset(),
+  ]) assert.throws(call, (error) => error.constructor === Error && /destroyed/.test(error.message), call.toString());
+});
+
+// Last: the memory it grows stays grown.
+test("an argument's getter that grows the module's memory changes nothing of the call", () => {
+  const carrier = ym.builtinPatch(0, 1)[1];
+  const growing = () => ({
+    ...carrier,
+    get attack() {
+      ym.free(ym.malloc(ym.memory.buffer.byteLength));
+      return 12;
+    },
+  });
+  const before = ym.memory.buffer.byteLength;
+  const hostile = playingChip();
+  const control = playingChip();
+  const stale = new Int16Array(ym.memory.buffer, 0, 16);
+  hostile.setPatch(3, growing());
+  control.setPatch(3, { ...carrier, attack: 12 });
+  assert.ok(ym.memory.buffer.byteLength > before, "the memory grew");
+  assert.deepEqual(hostile.renderMono(new Int16Array(4000)), control.renderMono(new Int16Array(4000)));
+  assert.deepEqual(ym.packPatch([growing(), growing()]), ym.packPatch([{ ...carrier, attack: 12 }, { ...carrier, attack: 12 }]));
+  assert.throws(() => hostile.renderMono(stale), TypeError, "a view of the memory before it grew");
+  hostile.destroy();
+  control.destroy();
 });
