@@ -226,11 +226,13 @@ test("the C functions take null pointers and out-of-range voices without a trap,
   ym.chip_write_register(chip, 0x30, 0x10);
   ym.chip_write_register(chip, 0x10, 0x15);
   ym.chip_write_register(chip, 0x20, 0x19);
-  ym.chip_render_mono_block(chip, out, 52);
+  // Sounding by now: a write through a null pointer would not be zeros.
+  const block = ym.malloc(2 * 2048);
+  ym.chip_render_mono_block(chip, block, 2048);
   const memory = moduleMemory();
   for (const call of [
-    () => ym.ym2413_render_stereo_block(0, out, out + 52, 26),
-    () => ym.ym2413_render_stereo_block(chip, 0, out, 2048), () => ym.ym2413_render_stereo_block(chip, out, 0, 2048),
+    () => ym.ym2413_render_stereo_block(0, block, block + 2048, 1024),
+    () => ym.ym2413_render_stereo_block(chip, 0, block, 256), () => ym.ym2413_render_stereo_block(chip, block, 0, 256),
     () => ym.chip_destroy(0), () => ym.chip_reset(0), () => ym.chip_refresh_all(0),
     () => ym.chip_set_output_rate(0, 44100), () => ym.chip_set_variant(0, 1),
     () => ym.chip_write_register(0, 0x30, 0x10), () => ym.chip_write_io(0, 1, 0x10),
@@ -245,6 +247,7 @@ test("the C functions take null pointers and out-of-range voices without a trap,
   assert.equal(ym.chip_set_mute_mask(0, 5), 0);
   assert.equal(ym.chip_flip_mute_mask(0, 5), 0);
   assert.ok(Buffer.from(moduleMemory()).equals(memory), "nothing written");
+  ym.free(block);
   ym.chip_destroy(chip);
   ym.free(out);
 });
