@@ -45,18 +45,19 @@ const typedArrayBuffer = typedArrayAccessor("buffer");
 const typedArrayOffset = typedArrayAccessor("byteOffset");
 const typedArrayLength = typedArrayAccessor("length");
 
-// A fresh view of the memory of array, one of types: the class works on it
-// alone. A detached buffer throws TypeError here.
-function viewOf(array, types, name) {
+// A fresh view of the memory of array, one of types (else RangeError with
+// message): the class works on it alone. A detached buffer throws TypeError.
+function viewOf(array, types, message) {
   const kind = typedArrayKind(array);
   const type = types.find((t) => t.name === kind);
-  if (type === undefined) throw new RangeError(`${name} must be ${types.map((t) => `a ${t.name}`).join(" or ")}`);
+  if (type === undefined) throw new RangeError(message);
   return new type(typedArrayBuffer(array), typedArrayOffset(array), typedArrayLength(array));
 }
 
 function bytesOf(array, length, name) {
-  const view = viewOf(array, [Uint8Array], name);
-  if (view.length !== length) throw new RangeError(`${name} must be a Uint8Array of ${length} bytes`);
+  const message = `${name} must be a Uint8Array of ${length} bytes`;
+  const view = viewOf(array, [Uint8Array], message);
+  if (view.length !== length) throw new RangeError(message);
   return view;
 }
 
@@ -276,7 +277,7 @@ function bindModule(mod) {
   // The module writes its samples into its own memory and they are copied
   // out from there: an output inside that memory could overlap the chip.
   function samplesOf(array, name) {
-    const samples = viewOf(array, [Int16Array, Float32Array], name);
+    const samples = viewOf(array, [Int16Array, Float32Array], `${name} must be an Int16Array or a Float32Array`);
     if (samples.buffer === mod.memory.buffer) throw new RangeError(`${name} must not lie in the module's memory`);
     return samples;
   }
