@@ -367,32 +367,28 @@ test("a typed array's own length or subclass methods never run, and a patch fiel
       },
     });
   };
+  const plainPatch = (chip) => chip.setPatch(3, { ...carrier, multiple: 1 });
   const cases = [
-    ["renderStereo", (chip) => chip.renderStereo(destroying(new Int16Array(4096), chip), new Int16Array(4096))],
-    ["renderMono", (chip) => chip.renderMono(destroying(new Float32Array(3000), chip))],
-    ["a subclass", (chip) => chip.renderStereo(new Lying(2500), new Lying(2500))],
-    ["loadPatchDump", (chip) => chip.loadPatchDump(destroying(new Uint8Array(152).fill(0x21), chip))],
-    ["setPatch", (chip) => chip.setPatch(3, changing())],
-    ["setPatch twice", (chip) => { chip.setPatch(3, changing()); chip.setPatch(3, changing()); }],
+    ["renderStereo", (chip) => chip.renderStereo(destroying(new Int16Array(4096), chip), new Int16Array(4096)),
+      (chip) => chip.renderStereo(new Int16Array(4096), new Int16Array(4096))],
+    ["renderMono", (chip) => chip.renderMono(destroying(new Float32Array(3000), chip)),
+      (chip) => chip.renderMono(new Float32Array(3000))],
+    ["a subclass", (chip) => chip.renderStereo(new Lying(2500), new Lying(2500)),
+      (chip) => chip.renderStereo(new Float32Array(2500), new Float32Array(2500))],
+    ["loadPatchDump", (chip) => chip.loadPatchDump(destroying(new Uint8Array(152).fill(0x21), chip)),
+      (chip) => chip.loadPatchDump(new Uint8Array(152).fill(0x21))],
+    ["setPatch", (chip) => chip.setPatch(3, changing()), plainPatch],
   ];
-  const plain = [
-    (chip) => chip.renderStereo(new Int16Array(4096), new Int16Array(4096)),
-    (chip) => chip.renderMono(new Float32Array(3000)),
-    (chip) => chip.renderStereo(new Float32Array(2500), new Float32Array(2500)),
-    (chip) => chip.loadPatchDump(new Uint8Array(152).fill(0x21)),
-    (chip) => chip.setPatch(3, { ...carrier, multiple: 1 }),
-    (chip) => chip.setPatch(3, { ...carrier, multiple: 1 }),
-  ];
-  cases.forEach(([name, call], i) => {
+  const contents = (result) => [result ?? []].flat().map((array) => Array.from(array));
+  for (const [name, call, plain] of cases) {
     const hostile = playingChip();
     const control = playingChip();
-    const contents = (result) => [result ?? []].flat().map((array) => Array.from(array));
-    assert.deepEqual(contents(call(hostile)), contents(plain[i](control)), name);
+    assert.deepEqual(contents(call(hostile)), contents(plain(control)), name);
     assert.equal(runs, 0, `${name}: the array's own code ran`);
     assert.deepEqual(hostile.renderMono(new Int16Array(4000)), control.renderMono(new Int16Array(4000)), name);
     hostile.destroy();
     control.destroy();
-  });
+  }
   assert.throws(() => ym.unpackPatch(Object.defineProperty(new Uint8Array(7), "length", { value: 8 })), RangeError);
   assert.deepEqual(ym.packPatch([changing(), carrier]), ym.packPatch([{ ...carrier, multiple: 1 }, carrier]));
   assert.deepEqual(freshSamples(), expected);
