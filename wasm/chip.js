@@ -22,21 +22,54 @@ const PATCH_DUMP_BYTES = 19 * 8;
 const SCRATCH_BYTES = 2 * PATCH_BYTES + PATCH_DUMP_BYTES;
 const BLOCK_SAMPLES = 2048;
 
+// What an argument is, for a message: no conversion of an object to text,
+// which would run its code.
+function describe(value) {
+  return value !== null && (typeof value === "object" || typeof value === "function") ? typeof value : String(value);
+}
+
 function checkInteger(value, low, high, name) {
   if (!Number.isInteger(value) || value < low || value > high) {
-    throw new RangeError(`${name} must be an integer from ${low} to ${high}, not ${value}`);
+    throw new RangeError(`${name} must be an integer from ${low} to ${high}, not ${describe(value)}`);
   }
 }
 
-function checkBytes(bytes, length, name) {
-  if (!(bytes instanceof Uint8Array) || bytes.length !== length) {
-    throw new RangeError(`${name} must be a Uint8Array of ${length} bytes`);
-  }
+// A typed array's kind, buffer, offset and length, read through the
+// built-in accessors: an own or inherited `length`, a subclass's methods or
+// a Proxy's traps never run, and a Proxy is no typed array.
+const typedArrayPrototype = Object.getPrototypeOf(Int8Array.prototype);
+const typedArrayAccessor = (key) =>
+  Function.prototype.call.bind(Object.getOwnPropertyDescriptor(typedArrayPrototype, key).get);
+const typedArrayKind = typedArrayAccessor(Symbol.toStringTag);
+const typedArrayBuffer = typedArrayAccessor("buffer");
+const typedArrayOffset = typedArrayAccessor("byteOffset");
+const typedArrayLength = typedArrayAccessor("length");
+
+// A fresh view of the memory of array, one of types (else RangeError with
+// message): the class works on it alone. A detached buffer throws TypeError.
+function viewOf(array, types, message) {
+  const kind = typedArrayKind(array);
+  const type = types.find((t) => t.name === kind);
+  if (type === undefined) throw new RangeError(message);
+  return new type(typedArrayBuffer(array), typedArrayOffset(array), typedArrayLength(array));
 }
 
-function checkPatch(patch, name) {
+function bytesOf(array, length, name) {
+  const message = `${name} must be a Uint8Array of ${length} bytes`;
+  const view = viewOf(array, [Uint8Array], message);
+  if (view.length !== length) throw new RangeError(message);
+  return view;
+}
+
+// The fields of a patch, each read once and checked: a getter cannot change
+// a value between its check and its use.
+function patchValues(patch, name) {
   if (patch === null || typeof patch !== "object") throw new RangeError(`${name} must be a patch`);
-  for (const [field, high] of PATCH_FIELDS) checkInteger(patch[field], 0, high, `${name}.${field}`);
+  return PATCH_FIELDS.map(([field, high]) => {
+    const value = patch[field];
+    checkInteger(value, 0, high, `${name}.${field}`);
+    return value;
+  });
 }
 
 function bindModule(mod) {
@@ -45,16 +78,12 @@ function bindModule(mod) {
   api.malloc = mod._malloc;
   api.free = mod._free;
   api.memory = mod.memory;
+  api.ym2413_render_stereo_block = mod._ym2413_render_stereo_block;
 
   // One scratch area for the conversions: two patches, then a patch dump.
   const scratch = mod._malloc(SCRATCH_BYTES);
   const words = () => new Uint32Array(mod.memory.buffer, scratch, 2 * PATCH_FIELDS.length);
-  const writePatches = (pair) => {
-    const w = words();
-    pair.forEach((patch, side) => PATCH_FIELDS.forEach(([field], i) => {
-      w[side * PATCH_FIELDS.length + i] = patch[field];
-    }));
-  };
+  const writePatches = (patches) => words().set(patches.flat());
   const readPatches = () => {
     const w = words();
     return [0, 1].map((side) => Object.fromEntries(
@@ -64,16 +93,16 @@ function bindModule(mod) {
 
   /** Voice registers (8 bytes) to its modulator and carrier patches. */
   api.unpackPatch = (voice) => {
-    checkBytes(voice, 8, "voice");
-    bytesAt(8).set(voice);
+    const bytes = bytesOf(voice, 8, "voice");
+    bytesAt(8).set(bytes);
     mod._patch_unpack(scratch + 2 * PATCH_BYTES, scratch);
     return readPatches();
   };
   /** A modulator and carrier pair back to the 8 voice bytes. */
   api.packPatch = (pair) => {
     if (!Array.isArray(pair) || pair.length !== 2) throw new RangeError("pair must hold two patches");
-    pair.forEach((patch, side) => checkPatch(patch, `pair[${side}]`));
-    writePatches(pair);
+    const modulator = patchValues(pair[0], "pair[0]");
+    writePatches([modulator, patchValues(pair[1], "pair[1]")]);
     mod._patch_pack(scratch, scratch + 2 * PATCH_BYTES);
     return bytesAt(8).slice();
   };
@@ -127,29 +156,32 @@ function bindModule(mod) {
 
     /** Fills out (Int16Array, or Float32Array scaled by 1/32768) with the next samples. */
     renderMono(out) {
+      const samples = samplesOf(out, "out");
       const chip = this.#live();
-      const float = checkSamples(out, "out");
-      for (let done = 0; done < out.length; done += BLOCK_SAMPLES) {
-        const count = Math.min(BLOCK_SAMPLES, out.length - done);
-        mod._chip_render_mono_block(chip, this.#block, count);
-        copySamples(out, done, this.#block, count, float);
+      const block = this.#block;
+      for (let done = 0; done < samples.length; done += BLOCK_SAMPLES) {
+        const count = Math.min(BLOCK_SAMPLES, samples.length - done);
+        mod._chip_render_mono_block(chip, block, count);
+        copySamples(samples, done, block, count);
       }
       return out;
     }
 
     /** Fills left and right (both Int16Array or both Float32Array, of one length). */
     renderStereo(left, right) {
-      const chip = this.#live();
-      const float = checkSamples(left, "left");
-      if (checkSamples(right, "right") !== float || right.length !== left.length) {
+      const leftSamples = samplesOf(left, "left");
+      const rightSamples = samplesOf(right, "right");
+      if (leftSamples.constructor !== rightSamples.constructor || leftSamples.length !== rightSamples.length) {
         throw new RangeError("left and right must be arrays of one type and length");
       }
+      const chip = this.#live();
+      const block = this.#block;
       const half = BLOCK_SAMPLES / 2;
-      for (let done = 0; done < left.length; done += half) {
-        const count = Math.min(half, left.length - done);
-        mod._ym2413_render_stereo_block(chip, this.#block, this.#block + 2 * half, count);
-        copySamples(left, done, this.#block, count, float);
-        copySamples(right, done, this.#block + 2 * half, count, float);
+      for (let done = 0; done < leftSamples.length; done += half) {
+        const count = Math.min(half, leftSamples.length - done);
+        mod._ym2413_render_stereo_block(chip, block, block + 2 * half, count);
+        copySamples(leftSamples, done, block, count);
+        copySamples(rightSamples, done, block + 2 * half, count);
       }
       return [left, right];
     }
@@ -170,7 +202,9 @@ function bindModule(mod) {
         }
       }
       const chip = this.#live();
-      new Float32Array(mod.memory.buffer, scratch, 2).set([left, right]);
+      const gains = new Float32Array(mod.memory.buffer, scratch, 2);
+      gains[0] = left;
+      gains[1] = right;
       mod._chip_set_channel_gains(chip, track, scratch);
     }
 
@@ -194,18 +228,18 @@ function bindModule(mod) {
 
     /** 19 voices of 8 register bytes each (152 bytes). */
     loadPatchDump(dump) {
-      checkBytes(dump, PATCH_DUMP_BYTES, "dump");
+      const bytes = bytesOf(dump, PATCH_DUMP_BYTES, "dump");
       const chip = this.#live();
-      bytesAt(PATCH_DUMP_BYTES).set(dump);
+      bytesAt(PATCH_DUMP_BYTES).set(bytes);
       mod._chip_load_patch_dump(chip, scratch + 2 * PATCH_BYTES);
     }
 
     /** Patch entry 0-37: 2v is voice v's modulator, 2v+1 its carrier. */
     setPatch(index, patch) {
       checkInteger(index, 0, 37, "index");
-      checkPatch(patch, "patch");
+      const values = patchValues(patch, "patch");
       const chip = this.#live();
-      writePatches([patch, patch]);
+      writePatches([values]);
       mod._chip_set_patch(chip, index, scratch);
     }
 
@@ -240,15 +274,17 @@ function bindModule(mod) {
     }
   }
 
-  function checkSamples(array, name) {
-    if (array instanceof Int16Array) return false;
-    if (array instanceof Float32Array) return true;
-    throw new RangeError(`${name} must be an Int16Array or a Float32Array`);
+  // The module writes its samples into its own memory and they are copied
+  // out from there: an output inside that memory could overlap the chip.
+  function samplesOf(array, name) {
+    const samples = viewOf(array, [Int16Array, Float32Array], `${name} must be an Int16Array or a Float32Array`);
+    if (samples.buffer === mod.memory.buffer) throw new RangeError(`${name} must not lie in the module's memory`);
+    return samples;
   }
 
-  function copySamples(out, at, address, count, float) {
+  function copySamples(out, at, address, count) {
     const samples = new Int16Array(mod.memory.buffer, address, count);
-    if (!float) {
+    if (out instanceof Int16Array) {
       out.set(samples, at);
       return;
     }

@@ -22,7 +22,14 @@ export type PatchPair = [Patch, Patch];
 
 export type Samples = Int16Array | Float32Array;
 
-/** One chip (ym.Chip). Every method throws RangeError for an argument outside its limits. */
+/**
+ * One chip (ym.Chip). Every method throws RangeError for an argument outside
+ * its limits, and for sample arrays that are views of the module's memory;
+ * TypeError for an array whose buffer is detached. Each argument is read
+ * once; typed arrays through the built-in accessors, so a Proxy is no typed
+ * array and an own `length` is not read. After destroy(), every other
+ * method and `pointer` throw Error.
+ */
 declare class Chip {
   /** masterClock 1-4294967295 Hz; outputRate 0 (the chip's own, masterClock / 72) or 1-4294967295 Hz. */
   constructor(masterClock?: number, outputRate?: number);
@@ -57,7 +64,7 @@ declare class Chip {
   /** Chip variant 0-255 (1: no rhythm mode). */
   setVariant(variant: number): void;
   reset(): void;
-  /** Frees the chip; later calls throw, a second destroy does nothing. */
+  /** Frees the chip; later calls of the other methods throw Error, a second destroy does nothing. */
   destroy(): void;
 }
 
@@ -89,6 +96,8 @@ export interface Ym2413 {
   /** out: the address of two int32 values. */
   chip_render_stereo(chip: number, out: number): void;
   chip_render_mono_block(chip: number, out: number, count: number): void;
+  /** count stereo samples: left and right, the addresses of count int16 values each. */
+  ym2413_render_stereo_block(chip: number, left: number, right: number, count: number): void;
   chip_set_channel_pan(chip: number, track: number, bits: number): void;
   /** gains: the address of two float values. */
   chip_set_channel_gains(chip: number, track: number, gains: number): void;

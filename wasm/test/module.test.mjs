@@ -223,7 +223,16 @@ test("the C functions take null pointers and out-of-range voices without a trap,
   assert.deepEqual(patchPair(words()), builtin(1, 2), "tone set 4 is tone set 1");
 
   const chip = ym.chip_create(3579545, 0);
+  ym.chip_write_register(chip, 0x30, 0x10);
+  ym.chip_write_register(chip, 0x10, 0x15);
+  ym.chip_write_register(chip, 0x20, 0x19);
+  // Sounding by now: a write through a null pointer would not be zeros.
+  const block = ym.malloc(2 * 2048);
+  ym.chip_render_mono_block(chip, block, 2048);
+  const memory = moduleMemory();
   for (const call of [
+    () => ym.ym2413_render_stereo_block(0, block, block + 2048, 1024),
+    () => ym.ym2413_render_stereo_block(chip, 0, block, 256), () => ym.ym2413_render_stereo_block(chip, block, 0, 256),
     () => ym.chip_destroy(0), () => ym.chip_reset(0), () => ym.chip_refresh_all(0),
     () => ym.chip_set_output_rate(0, 44100), () => ym.chip_set_variant(0, 1),
     () => ym.chip_write_register(0, 0x30, 0x10), () => ym.chip_write_io(0, 1, 0x10),
@@ -237,6 +246,188 @@ test("the C functions take null pointers and out-of-range voices without a trap,
   assert.equal(ym.chip_render_mono(0), 0);
   assert.equal(ym.chip_set_mute_mask(0, 5), 0);
   assert.equal(ym.chip_flip_mute_mask(0, 5), 0);
+  assert.ok(Buffer.from(moduleMemory()).equals(memory), "nothing written");
+  ym.free(block);
   ym.chip_destroy(chip);
   ym.free(out);
+});
+
+// A chip playing voice 1 (patch entries 2 and 3), not yet rendered.
+function playingChip() {
+  const chip = new ym.Chip(3579545, 44100);
+  chip.writeRegister(0x30, 0x10);
+  chip.writeRegister(0x10, 0x15);
+  chip.writeRegister(0x20, 0x19);
+  return chip;
+}
+
+function freshSamples() {
+  const chip = playingChip();
+  const samples = chip.renderMono(new Int16Array(8192));
+  chip.destroy();
+  return samples;
+}
+
+const moduleMemory = () => new Uint8Array(ym.memory.buffer).slice();
+
+function detached(type, length) {
+  const array = new type(length);
+  structuredClone(array.buffer, { transfer: [array.buffer] });
+  return array;
+}
+
+// Gives call a playing chip and a function that destroys it, for the
+// argument's own code; returns what the call threw, how often that code
+// ran, and the module's memory after the chip is gone.
+function attack(call) {
+  const chip = playingChip();
+  let runs = 0;
+  let thrown = null;
+  try {
+    call(chip, () => {
+      ++runs;
+      chip.destroy();
+    });
+  } catch (error) {
+    thrown = error;
+  }
+  chip.destroy();
+  return { thrown, runs, memory: moduleMemory() };
+}
+
+test("arguments whose code destroys the chip, proxies, views of the module's memory and detached arrays change no byte of it", () => {
+  const expected = freshSamples();
+  const carrier = ym.builtinPatch(0, 1)[1];
+  const destroying = (destroy, value) => ({ valueOf() { destroy(); return value; } });
+  const cases = [
+    ["a patch field's getter", (chip, destroy) => chip.setPatch(3, {
+      ...carrier, get release() { destroy(); return 5; } }), Error, /destroyed/, 1],
+    ["a patch's proxy", (chip, destroy) => chip.setPatch(3, new Proxy(carrier, {
+      get(target, key) { destroy(); return target[key]; } })), Error, /destroyed/, 13],
+    ["a typed array's proxy", (chip, destroy) => chip.renderMono(new Proxy(new Int16Array(4096), {
+      get(target, key) { destroy(); return target[key]; } })), RangeError, /Int16Array/, 0],
+    ["a right channel's proxy", (chip, destroy) => chip.renderStereo(new Float32Array(16),
+      new Proxy(new Float32Array(16), { getPrototypeOf() { destroy(); return Float32Array.prototype; } })),
+    RangeError, /right/, 0],
+    ["a patch dump's proxy", (chip, destroy) => chip.loadPatchDump(new Proxy(new Uint8Array(152), {
+      get(target, key) { destroy(); return target[key]; } })), RangeError, /dump/, 0],
+    ["samples over addresses 0-4095", (chip) => chip.renderMono(new Int16Array(ym.memory.buffer, 0, 2048)),
+      RangeError, /module's memory/, 0],
+    ["stereo samples over the chip", (chip) => chip.renderStereo(new Float32Array(ym.memory.buffer, chip.pointer, 64),
+      new Float32Array(64)), RangeError, /module's memory/, 0],
+    ["a detached output", (chip) => chip.renderMono(detached(Int16Array, 4096)), TypeError, /detached/, 0],
+    ["a detached patch dump", (chip) => chip.loadPatchDump(detached(Uint8Array, 152)), TypeError, /detached/, 0],
+    ["numbers with code", (chip, destroy) => chip.writeRegister(destroying(destroy, 0x30), 0x10),
+      RangeError, /object/, 0],
+    ["a gain with code", (chip, destroy) => chip.setGains(0, destroying(destroy, 1), 1), RangeError, /left/, 0],
+    ["a patch field with code", (chip, destroy) => chip.setPatch(3, { ...carrier, multiple: destroying(destroy, 1) }),
+      RangeError, /multiple/, 0],
+    ["a symbol", (chip) => chip.setVariant(Symbol("variant")), RangeError, /Symbol\(variant\)/, 0],
+  ];
+  attack(() => {});
+  const untouched = attack(() => {}).memory;
+  for (const [name, call, type, message, runs] of cases) {
+    const result = attack(call);
+    assert.ok(result.thrown instanceof type, `${name}: ${result.thrown}`);
+    assert.match(result.thrown.message, message, name);
+    assert.equal(result.runs, runs, `${name}: how often the argument's code ran`);
+    assert.ok(Buffer.from(result.memory).equals(untouched), `${name}: the module's memory changed`);
+  }
+  assert.deepEqual(freshSamples(), expected);
+});
+
+test("a typed array's own length or subclass methods never run, and a patch field is read once", () => {
+  const expected = freshSamples();
+  const carrier = ym.builtinPatch(0, 1)[1];
+  let runs = 0;
+  // Gives the true length, but destroys the chip when asked again.
+  const destroying = (array, chip) => {
+    const length = array.length;
+    let reads = 0;
+    return Object.defineProperty(array, "length", {
+      get() {
+        ++runs;
+        if (++reads === 2) chip.destroy();
+        return length;
+      },
+    });
+  };
+  class Lying extends Float32Array {
+    get length() { ++runs; return 1 << 20; }
+    set() { ++runs; }
+    subarray() { ++runs; return this; }
+  }
+  // The value checked is the value used: 1 first, 0x7FFFFFFF after.
+  const changing = () => {
+    let reads = 0;
+    return new Proxy({ ...carrier, multiple: 1 }, {
+      get(target, key) {
+        ++reads;
+        return key === "multiple" && reads > 13 ? 0x7FFFFFFF : target[key];
+      },
+    });
+  };
+  const plainPatch = (chip) => chip.setPatch(3, { ...carrier, multiple: 1 });
+  const cases = [
+    ["renderStereo", (chip) => chip.renderStereo(destroying(new Int16Array(4096), chip), new Int16Array(4096)),
+      (chip) => chip.renderStereo(new Int16Array(4096), new Int16Array(4096))],
+    ["renderMono", (chip) => chip.renderMono(destroying(new Float32Array(3000), chip)),
+      (chip) => chip.renderMono(new Float32Array(3000))],
+    ["a subclass", (chip) => chip.renderStereo(new Lying(2500), new Lying(2500)),
+      (chip) => chip.renderStereo(new Float32Array(2500), new Float32Array(2500))],
+    ["loadPatchDump", (chip) => chip.loadPatchDump(destroying(new Uint8Array(152).fill(0x21), chip)),
+      (chip) => chip.loadPatchDump(new Uint8Array(152).fill(0x21))],
+    ["setPatch", (chip) => chip.setPatch(3, changing()), plainPatch],
+  ];
+  const contents = (result) => [result ?? []].flat().map((array) => Array.from(array));
+  for (const [name, call, plain] of cases) {
+    const hostile = playingChip();
+    const control = playingChip();
+    assert.deepEqual(contents(call(hostile)), contents(plain(control)), name);
+    assert.equal(runs, 0, `${name}: the array's own code ran`);
+    assert.deepEqual(hostile.renderMono(new Int16Array(4000)), control.renderMono(new Int16Array(4000)), name);
+    hostile.destroy();
+    control.destroy();
+  }
+  assert.throws(() => ym.unpackPatch(Object.defineProperty(new Uint8Array(7), "length", { value: 8 })), RangeError);
+  assert.deepEqual(ym.packPatch([changing(), carrier]), ym.packPatch([{ ...carrier, multiple: 1 }, carrier]));
+  assert.deepEqual(freshSamples(), expected);
+});
+
+test("a destroyed chip throws Error from every method but destroy, which does nothing again", () => {
+  const chip = new ym.Chip(3579545, 44100);
+  chip.destroy();
+  chip.destroy();
+  const patch = ym.builtinPatch(0, 1)[0];
+  for (const call of [
+    () => chip.pointer, () => chip.writeRegister(0x30, 0x10), () => chip.writeIo(0, 0x30),
+    () => chip.renderMono(new Int16Array(16)), () => chip.renderStereo(new Float32Array(16), new Float32Array(16)),
+    () => chip.setPan(0, 3), () => chip.setGains(0, 1, 1), () => chip.setMuteMask(1), () => chip.flipMuteMask(1),
+    () => chip.loadToneSet(1), () => chip.loadPatchDump(new Uint8Array(152)), () => chip.setPatch(0, patch),
+    () => chip.refreshAll(), () => chip.setOutputRate(48000), () => chip.setVariant(1), () => chip.reset(),
+  ]) assert.throws(call, (error) => error.constructor === Error && /destroyed/.test(error.message), call.toString());
+});
+
+// Last: the memory it grows stays grown.
+test("an argument's getter that grows the module's memory changes nothing of the call", () => {
+  const carrier = ym.builtinPatch(0, 1)[1];
+  const growing = () => ({
+    ...carrier,
+    get attack() {
+      ym.free(ym.malloc(ym.memory.buffer.byteLength));
+      return 12;
+    },
+  });
+  const before = ym.memory.buffer.byteLength;
+  const hostile = playingChip();
+  const control = playingChip();
+  const stale = new Int16Array(ym.memory.buffer, 0, 16);
+  hostile.setPatch(3, growing());
+  control.setPatch(3, { ...carrier, attack: 12 });
+  assert.ok(ym.memory.buffer.byteLength > before, "the memory grew");
+  assert.deepEqual(hostile.renderMono(new Int16Array(4000)), control.renderMono(new Int16Array(4000)));
+  assert.deepEqual(ym.packPatch([growing(), growing()]), ym.packPatch([{ ...carrier, attack: 12 }, { ...carrier, attack: 12 }]));
+  assert.throws(() => hostile.renderMono(stale), TypeError, "a view of the memory before it grew");
+  hostile.destroy();
+  control.destroy();
 });
