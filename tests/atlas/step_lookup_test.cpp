@@ -93,6 +93,83 @@ TEST(StepLookup, ConsoleCommandsAnswerBothWays) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 }
 
+// What step and find print, byte for byte, for today's sweep and for
+// described ones (one held, one keyed on each step).
+TEST(StepLookup, PrintsAsItAlwaysHas) {
+    ScratchDir dir;
+    ASSERT_EQ(run_console(dir.path(), {"--vary", "note=C3,A4", "--vary", "car.WS=0-1", "--vary", "mod.TL=0-63/16",
+                                       "--samples", "100", "-o", "d.wav"})
+                  .status,
+              0);
+    ASSERT_EQ(run_console(dir.path(), {"--vary", "inst=0,3", "--vary", "vol=0-15/5", "--key", "each", "--hold", "40",
+                                       "--samples", "90", "-o", "e.wav"})
+                  .status,
+              0);
+    const std::string held_note = "note: keyed on once, held from the first step\n";
+    const std::string each_note = "note: keyed on a new chip for 40 samples, then off\n";
+    const std::string gloss = "  (multiple, total level, feedback, half-wave)\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } const cases[] = {
+        {{"step", "0"},
+         "step 0\nML 0  TL 0  FB 0  WS 0" + gloss +
+             "ym2413_tone.wav: byte 44, sample 0, 0.000000 s (828 samples)\n"
+             "registers 00-07: 20 21 00 00 F0 F0 00 0F\n"},
+        {{"step", "4660"},
+         "step 4660\nML 4  TL 35  FB 4  WS 0" + gloss +
+             "ym2413_tone.wav: byte 7717004, sample 3858480, 77.610427 s (828 samples)\n"
+             "registers 00-07: 24 21 23 04 F0 F0 00 0F\n"},
+        {{"step", "16383"},
+         "step 16383\nML 15  TL 63  FB 7  WS 1" + gloss +
+             "ym2413_tone.wav: byte 27130292, sample 13565124, 272.852281 s (828 samples)\n"
+             "registers 00-07: 2F 21 3F 0F F0 F0 00 0F\n"},
+        {{"find", "0", "0", "0", "1"},
+         "step 8192\nML 0  TL 0  FB 0  WS 1" + gloss +
+             "ym2413_tone.wav: byte 13565996, sample 6782976, 136.434468 s (828 samples)\n"
+             "registers 00-07: 20 21 00 08 F0 F0 00 0F\n"},
+        {{"find", "mod.ML=3", "mod.TL=10", "FB=2", "mod.WS=1"},
+         "step 10403\nML 3  TL 10  FB 2  WS 1" + gloss +
+             "ym2413_tone.wav: byte 17227412, sample 8613684, 173.257784 s (828 samples)\n"
+             "registers 00-07: 23 21 0A 0A F0 F0 00 0F\n"},
+        {{"find", "FB=7", "mod.WS=0", "mod.TL=63", "mod.ML=15"},
+         "step 8191\nML 15  TL 63  FB 7  WS 0" + gloss +
+             "ym2413_tone.wav: byte 13564340, sample 6782148, 136.417813 s (828 samples)\n"
+             "registers 00-07: 2F 21 3F 07 F0 F0 00 0F\n"},
+        {{"step", "5", "--sweep", "d.json"},
+         "step 5\nnote A4  car.WS 0  mod.TL 16\nd.wav: byte 1044, sample 500, 0.010057 s (100 samples)\n"
+             "registers 00-07: 20 21 10 00 F0 F0 00 0F\n"
+             "registers 10 20 30: 22 19 00 (channel 0)\n" +
+             held_note},
+        {{"find", "car.WS=1", "note=A4", "mod.TL=16", "--sweep", "d.wav"},
+         "step 7\nnote A4  car.WS 1  mod.TL 16\nd.wav: byte 1444, sample 700, 0.014080 s (100 samples)\n"
+             "registers 00-07: 20 21 10 10 F0 F0 00 0F\n"
+             "registers 10 20 30: 22 19 00 (channel 0)\n" +
+             held_note},
+        {{"step", "7", "--sweep", "e.wav"},
+         "step 7\ninst 3  vol 15\ne.wav: byte 1304, sample 630, 0.012672 s (90 samples)\n"
+             "registers 00-07: 20 21 00 00 F0 F0 00 0F\n"
+             "registers 10 20 30: 15 19 3F (channel 0)\n" +
+             each_note},
+        {{"find", "vol=10", "inst=3", "--sweep", "e.json"},
+         "step 5\ninst 3  vol 10\ne.wav: byte 944, sample 450, 0.009051 s (90 samples)\n"
+             "registers 00-07: 20 21 00 00 F0 F0 00 0F\n"
+             "registers 10 20 30: 15 19 3A (channel 0)\n" +
+             each_note},
+    };
+    for (const Case& c : cases) {
+        std::string command;
+        for (const std::string& arg : c.args) {
+            command += arg + " ";
+        }
+        SCOPED_TRACE(command);
+        const ConsoleRun run = run_console(dir.path(), c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
 TEST(StepLookup, BadInputIsBadUsage) {
     const std::string j_problem = "J must be a whole number from 0 to 16383, not ";
     struct Case {
