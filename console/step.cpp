@@ -1,7 +1,6 @@
 // ym2413-vantor step J [--sweep FILE]: where step J lies and what it writes.
 #include "commands.h"
 #include "step_lookup.h"
-#include "sweep_job.h"
 #include "texts.h"
 
 #include <cstdio>
@@ -24,6 +23,6 @@ int run_step_command(int argc, char** argv) {
     if (!parse_whole_number(argv[1], last, &j)) {
         return console_bad_number("J", last, argv[1]);
     }
-    std::fputs((described ? describe_sweep_step(sweep, uint64_t(j)) : describe_step(j)).c_str(), stdout);
+    std::fputs(describe_step(sweep, uint64_t(j)).c_str(), stdout);
     return 0;
 }

@@ -94,6 +94,10 @@ bool note_parse(const std::string& text, ChipNote* out) {
     return true;
 }
 
+double note_hz(ChipNote note) {
+    return std::ldexp(note.fnum * (kMasterClock / 72.0), note.block - 19);
+}
+
 uint8_t note_fnum_low(ChipNote note) {
     return static_cast<uint8_t>(note.fnum & 0xFF);
 }

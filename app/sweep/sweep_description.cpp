@@ -186,21 +186,26 @@ bool parse_hex_byte(const char* text, uint8_t* out) {
 
 SweepDescription make_default() {
     SweepDescription d{};
-    const char* const varied[][2] = {{"mod.ML", "0-15"}, {"mod.TL", "0-63"}, {"FB", "0-7"}, {"mod.WS", "0-1"}};
-    for (const auto& v : varied) {
-        SweepAxis axis{sweep_field_index(v[0]), {}, {}};
-        std::string unused;
-        sweep_parse_values(axis.field, v[1], &axis, &unused);
+    for (uint32_t FmPatch::*const member : SWEEP_DEFAULT_FIELDS) {
+        int field = 0;
+        while (field_rules()[size_t(field)].op != MODULATOR || field_rules()[size_t(field)].member != member) {
+            ++field;
+        }
+        SweepAxis axis{field, {}, {}};
+        for (int value = 0; value <= field_rules()[size_t(field)].field.max; ++value) {
+            axis.values.push_back(value);
+            axis.texts.push_back(std::to_string(value));
+        }
         d.axes.push_back(axis);
     }
-    const uint8_t voice[SWEEP_VOICE_BYTES] = {0x20, 0x21, 0x00, 0x00, 0xF0, 0xF0, 0x00, 0x0F};
+    const uint8_t voice[VOICE_BYTES] = {0x20, 0x21, 0x00, 0x00, 0xF0, 0xF0, 0x00, 0x0F};
     std::memcpy(d.voice, voice, sizeof voice);
     d.note_text = "277@4";
     note_parse(d.note_text, &d.note);
-    d.samples_per_step = 828;
+    d.samples_per_step = SWEEP_SAMPLES_PER_STEP;
     d.key = SweepKey::Held;
     d.hold = d.samples_per_step / 2;
-    d.file = "ym2413_tone.wav";
+    d.file = SWEEP_FILE_NAME;
     d.cues = false;
     d.described = false;
     return d;
@@ -279,7 +284,7 @@ bool sweep_parse_options(int argc, char** argv, SweepDescription* out, SweepOpti
         if (std::find(std::begin(known), std::end(known), option) == std::end(known)) {
             return fail("unknown option", option);
         }
-        const int arguments = option == "--voice" ? SWEEP_VOICE_BYTES : option == "--cues" ? 0 : 1;
+        const int arguments = option == "--voice" ? VOICE_BYTES : option == "--cues" ? 0 : 1;
         if (i + arguments >= argc) {
             return fail(option + " needs " + (arguments == 1 ? "a value" : "eight register bytes") + " after", option);
         }
@@ -303,7 +308,7 @@ bool sweep_parse_options(int argc, char** argv, SweepDescription* out, SweepOpti
             }
             out->axes.push_back(axis);
         } else if (option == "--voice") {
-            for (int b = 0; b < SWEEP_VOICE_BYTES; ++b) {
+            for (int b = 0; b < VOICE_BYTES; ++b) {
                 if (!parse_hex_byte(argv[i + 1 + b], &out->voice[b])) {
                     return fail("--voice: each byte as two hex digits (20 21 00 00 F0 F0 00 0F), not",
                                 argv[i + 1 + b]);
@@ -400,9 +405,9 @@ void sweep_describe_program(const SweepDescription& d, uint64_t j, RegisterWrite
             instrument = value;
         }
     }
-    uint8_t bytes[SWEEP_VOICE_BYTES];
+    uint8_t bytes[VOICE_BYTES];
     patch_pack(voice, bytes);
-    for (int i = 0; i < SWEEP_VOICE_BYTES; ++i) {
+    for (int i = 0; i < VOICE_BYTES; ++i) {
         out[i] = {static_cast<uint8_t>(i), bytes[i]};
     }
     out[8] = {0x10, note_fnum_low(note)};

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr size_t PAGE_LIMIT_BYTES = 8u << 20;
+constexpr char PAGE_NAME[] = "ym2413_atlas.html";
+constexpr char PICTURE_NAME[] = "ym2413_atlas.png";
 
 // The recorded SHA-256 of each atlas file, by name, as sha256sum writes them.
 std::map<std::string, std::string> recorded_atlas_hashes() {
@@ -73,34 +75,34 @@ void expect_progress_lines(const std::string& err) {
 TEST(AtlasCommand, WritesThePageAndThePictureBesideTheSweep) {
     ScratchDir dir;
     const std::string wrote =
-        std::string(TEXT_ATLAS_WROTE) + " " + ATLAS_PAGE_NAME + ", " + ATLAS_PICTURE_NAME + "\n";
-    const std::vector<std::string> files = {ATLAS_PAGE_NAME, ATLAS_PICTURE_NAME, SWEEP_FILE_NAME};
+        std::string(TEXT_ATLAS_WROTE) + " " + PAGE_NAME + ", " + PICTURE_NAME + "\n";
+    const std::vector<std::string> files = {PAGE_NAME, PICTURE_NAME, SWEEP_FILE_NAME};
 
     const ConsoleRun first = run_console(dir.path(), {"atlas"});
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, std::string(TEXT_ENDED) + "\n" + wrote);
     expect_progress_lines(first.err);
     ASSERT_EQ(dir.entries(), files);
-    const std::string page = read_file(dir.file(ATLAS_PAGE_NAME));
-    const std::string picture = read_file(dir.file(ATLAS_PICTURE_NAME));
+    const std::string page = read_file(dir.file(PAGE_NAME));
+    const std::string picture = read_file(dir.file(PICTURE_NAME));
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_LE(page.size(), PAGE_LIMIT_BYTES);
     EXPECT_EQ(picture.rfind("\x89PNG\r\n\x1a\n", 0), 0u);
     // Today's atlas, byte for byte: its picture, and its page outside the
     // lab's scripts.
     std::map<std::string, std::string> recorded = recorded_atlas_hashes();
-    EXPECT_EQ(sha256_hex(picture.data(), picture.size()), recorded[ATLAS_PICTURE_NAME]);
+    EXPECT_EQ(sha256_hex(picture.data(), picture.size()), recorded[PICTURE_NAME]);
     const std::string outside = page_outside_lab_scripts(page);
-    EXPECT_EQ(sha256_hex(outside.data(), outside.size()), recorded[ATLAS_PAGE_NAME]);
+    EXPECT_EQ(sha256_hex(outside.data(), outside.size()), recorded[PAGE_NAME]);
 
-    write_file(dir.file(ATLAS_PICTURE_NAME), "earlier");
+    write_file(dir.file(PICTURE_NAME), "earlier");
     const ConsoleRun second = run_console(dir.path(), {"atlas"});
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out, wrote);
     expect_progress_lines(second.err);
     EXPECT_EQ(dir.entries(), files);
-    EXPECT_EQ(read_file(dir.file(ATLAS_PICTURE_NAME)), picture);
-    EXPECT_EQ(read_file(dir.file(ATLAS_PAGE_NAME)), page);
+    EXPECT_EQ(read_file(dir.file(PICTURE_NAME)), picture);
+    EXPECT_EQ(read_file(dir.file(PAGE_NAME)), page);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 #include "console_run.h"
 #include "scratch.h"
 #include "step_lookup.h"
-#include "sweep_job.h"
+#include "sweep_description.h"
 #include "texts.h"
+#include "ym2413.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,12 @@
 
 namespace {
 
+// Today's settings of a step: ML, TL, FB and WS.
+using Settings = std::vector<int>;
+
 struct KnownStep {
     int j;
-    StepSettings settings;
+    Settings settings;
 };
 
 // The first and last steps and the turn from full sine to half-wave.
@@ -26,18 +30,18 @@ const KnownStep KNOWN_STEPS[] = {
     {16383, {15, 63, 7, 1}},
 };
 
-std::string settings_text(const StepSettings& s) {
-    return "ML " + std::to_string(s.multiple) + "  TL " + std::to_string(s.total_level) + "  FB " +
-           std::to_string(s.feedback) + "  WS " + std::to_string(s.half_wave);
+std::string settings_text(const Settings& s) {
+    return "ML " + std::to_string(s[0]) + "  TL " + std::to_string(s[1]) + "  FB " + std::to_string(s[2]) +
+           "  WS " + std::to_string(s[3]);
 }
 
 // Registers 0x00-0x07 of the sweep's program for step j, as the lookup
 // prints them.
 std::string program_voice_text(int j) {
     RegisterWrite program[SWEEP_WRITES_PER_STEP];
-    sweep_step_program(j, program);
+    sweep_describe_program(sweep_default_description(), uint64_t(j), program);
     std::string text;
-    for (int i = 0; i < USER_VOICE_BYTES; ++i) {
+    for (int i = 0; i < VOICE_BYTES; ++i) {
         EXPECT_EQ(program[i].address, i);
         char byte[4];
         std::snprintf(byte, sizeof byte, " %02X", program[i].data);
@@ -46,25 +50,45 @@ std::string program_voice_text(int j) {
     return "registers 00-07:" + text + "\n";
 }
 
+// The modulator settings step j's user voice really holds, read back from
+// its register bytes.
+Settings settings_written(int j) {
+    RegisterWrite program[SWEEP_WRITES_PER_STEP];
+    sweep_describe_program(sweep_default_description(), uint64_t(j), program);
+    uint8_t voice[VOICE_BYTES];
+    for (int i = 0; i < VOICE_BYTES; ++i) {
+        voice[i] = program[i].data;
+    }
+    FmPatch patch[2];
+    patch_unpack(voice, patch);
+    return {int(patch[0].multiple), int(patch[0].total_level), int(patch[0].feedback), int(patch[0].half_wave)};
+}
+
 TEST(StepLookup, KnownStepsBothWays) {
+    const SweepDescription& today = sweep_default_description();
     for (const KnownStep& known : KNOWN_STEPS) {
         SCOPED_TRACE(known.j);
-        const StepSettings s = step_settings(known.j);
-        EXPECT_EQ(settings_text(s), settings_text(known.settings));
-        EXPECT_EQ(step_of(known.settings), known.j);
-        EXPECT_EQ(step_byte_offset(known.j), 44u + 1656u * uint32_t(known.j));
-        EXPECT_EQ(step_first_sample(known.j), 828u * uint32_t(known.j));
-        EXPECT_DOUBLE_EQ(step_start_seconds(known.j), 828.0 * known.j / 49716.0);
+        EXPECT_EQ(settings_text(settings_written(known.j)), settings_text(known.settings));
+        EXPECT_EQ(sweep_step_indices(today, uint64_t(known.j)), known.settings);
+        EXPECT_EQ(sweep_step_at(today, known.settings), uint64_t(known.j));
 
-        const std::string description = describe_step(known.j);
+        char place[96];
+        std::snprintf(place, sizeof place, "ym2413_tone.wav: byte %d, sample %d, %.6f s (828 samples)\n",
+                      44 + 1656 * known.j, 828 * known.j, 828.0 * known.j / 49716.0);
+        const std::string description = describe_step(today, uint64_t(known.j));
+        EXPECT_NE(description.find("\n" + settings_text(known.settings) + "  ("), std::string::npos) << description;
+        EXPECT_NE(description.find(place), std::string::npos) << description;
         EXPECT_NE(description.find(program_voice_text(known.j)), std::string::npos) << description;
     }
 }
 
+// Every step's place in the sweep is the setting its voice holds.
 TEST(StepLookup, EveryStepsSettingsLeadBackToIt) {
+    const SweepDescription& today = sweep_default_description();
     for (int j = 0; j < SWEEP_STEPS; ++j) {
-        const StepSettings s = step_settings(j);
-        ASSERT_EQ(step_of(s), j) << settings_text(s);
+        const Settings s = settings_written(j);
+        ASSERT_EQ(sweep_step_indices(today, uint64_t(j)), s) << settings_text(s);
+        ASSERT_EQ(sweep_step_at(today, s), uint64_t(j)) << settings_text(s);
     }
 }
 
@@ -83,10 +107,9 @@ TEST(StepLookup, ConsoleCommandsAnswerBothWays) {
                   std::string::npos)
             << step.out;
 
-        const StepSettings& s = known.settings;
-        const ConsoleRun find = run_console(
-            dir.path(), {"find", std::to_string(s.multiple), std::to_string(s.total_level),
-                         std::to_string(s.feedback), std::to_string(s.half_wave)});
+        const Settings& s = known.settings;
+        const ConsoleRun find = run_console(dir.path(), {"find", std::to_string(s[0]), std::to_string(s[1]),
+                                                         std::to_string(s[2]), std::to_string(s[3])});
         EXPECT_EQ(find.status, 0) << find.err;
         EXPECT_EQ(find.out, step.out);
     }
