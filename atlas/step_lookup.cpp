@@ -44,8 +44,8 @@ std::string describe_step(const SweepDescription& d, uint64_t j) {
         return text;
     }
     char channel[64];
-    std::snprintf(channel, sizeof channel, "registers 10 20 30: %02X %02X %02X (channel 0)\n", program[8].data,
-                  program[9].data, program[10].data);
+    std::snprintf(channel, sizeof channel, "registers 10 20 30: %02X %02X %02X (channel 0)\n", program[VOICE_BYTES].data,
+                  program[VOICE_BYTES + 1].data, program[VOICE_BYTES + 2].data);
     const std::string key = d.key == SweepKey::Held
                                 ? std::string("keyed on once, held from the first step")
                                 : "keyed on a new chip for " + std::to_string(d.hold) + " samples, then off";

@@ -410,9 +410,9 @@ void sweep_describe_program(const SweepDescription& d, uint64_t j, RegisterWrite
     for (int i = 0; i < VOICE_BYTES; ++i) {
         out[i] = {static_cast<uint8_t>(i), bytes[i]};
     }
-    out[8] = {0x10, note_fnum_low(note)};
-    out[9] = {0x20, note_block_high(note, true)};
-    out[10] = {0x30, static_cast<uint8_t>(instrument << 4 | volume)};
+    out[VOICE_BYTES] = {0x10, note_fnum_low(note)};
+    out[VOICE_BYTES + 1] = {0x20, note_block_high(note, true)};
+    out[VOICE_BYTES + 2] = {0x30, static_cast<uint8_t>(instrument << 4 | volume)};
 }
 
 ChipNote sweep_step_note(const SweepDescription& d, uint64_t j) {

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-constexpr int SWEEP_WRITES_PER_STEP = 11;
+// A step writes the user voice, then channel 0's registers 0x10, 0x20 and 0x30.
+constexpr int SWEEP_WRITES_PER_STEP = VOICE_BYTES + 3;
 constexpr uint32_t SWEEP_MAX_SAMPLES_PER_STEP = 4194304;  // about 84 s
 
 // One register write of a step's program.
@@ -99,7 +100,7 @@ std::vector<int> sweep_step_indices(const SweepDescription& d, uint64_t j);
 // The step at these indices.
 uint64_t sweep_step_at(const SweepDescription& d, const std::vector<int>& indices);
 
-// The eleven writes of step j, in the order a step makes them: the voice,
+// The writes of step j, in the order a step makes them: the voice,
 // the note with the key bit set, instrument and volume.
 void sweep_describe_program(const SweepDescription& d, uint64_t j,
                             RegisterWrite out[SWEEP_WRITES_PER_STEP]);
