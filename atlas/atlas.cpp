@@ -7,16 +7,14 @@
 #include "harmonics.h"
 #include "layout.h"
 #include "sweep_file.h"
-#include "sweep_job.h"
 #include "texts.h"
 
 #include <exception>
 #include <vector>
 
-const char ATLAS_PAGE_NAME[] = "ym2413_atlas.html";
-const char ATLAS_PICTURE_NAME[] = "ym2413_atlas.png";
-
 namespace {
+
+constexpr char TODAY_ATLAS_NAME[] = "ym2413_atlas";
 
 // The share of the whole work each stage takes, in order; encoding the
 // audio takes most of it.
@@ -49,62 +47,38 @@ std::string write_atlas(const std::string& page_name, const std::string& page,
     return "";
 }
 
-// The picture, the audio and the page of a sweep's samples, then both files.
-template <typename Analyse, typename Draw, typename Page>
-std::string make_files(const std::vector<int16_t>& samples, Analyse analyse, Draw draw, Page build,
-                       const std::string& page_name, const std::string& picture_name,
-                       const std::function<void(double)>& progress) {
-    std::string page;
-    std::vector<uint8_t> png;
-    try {
-        png = encode_png(draw(analyse(stage(progress, 0.0, SPECTRA_SHARE))));
-        const std::vector<uint8_t> ogg = encode_sweep_audio(
-            samples.data(), samples.size(), stage(progress, SPECTRA_SHARE, AUDIO_SHARE));
-        page = build(png, ogg);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-    const std::string error = write_atlas(page_name, page, picture_name, png);
-    if (error.empty()) {
-        progress(1.0);
-    }
-    return error;
-}
-
 }  // namespace
 
-std::string make_atlas(const std::function<void(double)>& progress) {
-    std::vector<int16_t> samples;
-    const std::string error = read_sweep_file(SWEEP_FILE_NAME, samples);
-    if (!error.empty()) {
-        return error;
-    }
-    return make_files(
-        samples,
-        [&samples](const std::function<void(double)>& part) {
-            return analyse_steps(samples.data(), SWEEP_STEPS, part);
-        },
-        draw_atlas, build_page, ATLAS_PAGE_NAME, ATLAS_PICTURE_NAME, progress);
-}
-
 std::string sweep_atlas_name(const SweepDescription& d, const char* extension) {
+    if (!d.described) {
+        return TODAY_ATLAS_NAME + std::string(extension);
+    }
     const std::string json = sweep_description_path(d.file);
     return json.substr(0, json.size() - 5) + "_atlas" + extension;
 }
 
-std::string make_sweep_atlas(const SweepDescription& d, const std::function<void(double)>& progress) {
+std::string make_atlas(const SweepDescription& d, const std::function<void(double)>& progress) {
     if (d.axes.empty() || d.axes.size() > size_t(GRID_MAX_FIELDS)) {
         return TEXT_ATLAS_FIELDS + std::to_string(d.axes.size());
     }
     std::vector<int16_t> samples;
-    const std::string error = read_described_sweep(d, samples);
+    const std::string error = read_sweep_file(d, samples);
     if (!error.empty()) {
         return error;
     }
-    return make_files(
-        samples,
-        [&samples, &d](const std::function<void(double)>& part) { return analyse_sweep(samples.data(), d, part); },
-        [&d](const StepSpectra& spectra) { return draw_sweep_atlas(spectra, d); },
-        [&d](const std::vector<uint8_t>& png, const std::vector<uint8_t>& ogg) { return build_sweep_page(d, png, ogg); },
-        sweep_atlas_name(d, ".html"), sweep_atlas_name(d, ".png"), progress);
+    std::string page;
+    std::vector<uint8_t> png;
+    try {
+        png = encode_png(draw_atlas(analyse_sweep(samples.data(), d, stage(progress, 0.0, SPECTRA_SHARE)), d));
+        const std::vector<uint8_t> ogg = encode_sweep_audio(
+            samples.data(), samples.size(), stage(progress, SPECTRA_SHARE, AUDIO_SHARE));
+        page = build_page(d, png, ogg);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+    const std::string written = write_atlas(sweep_atlas_name(d, ".html"), page, sweep_atlas_name(d, ".png"), png);
+    if (written.empty()) {
+        progress(1.0);
+    }
+    return written;
 }

@@ -1,6 +1,6 @@
 #include "harmonics.h"
 
-#include "sweep_job.h"
+#include "output_format.h"
 
 #include <fftw3.h>
 
@@ -60,10 +60,8 @@ float level_of(double amplitude) {
     return std::max(float(20.0 * std::log10(std::max(amplitude, 1e-12))), SPECTRUM_FLOOR_DB);
 }
 
-}  // namespace
-
-StepSpectra analyse_steps(const int16_t* samples, int steps,
-                          const std::function<void(double)>& progress) {
+// Today's steps, on the bins of one transform.
+StepSpectra analyse_bin_aligned(const int16_t* samples, int steps, const std::function<void(double)>& progress) {
     // A Blackman window keeps a half harmonic's neighbours, 3.5 bins of the
     // unpadded step away, about 58 dB down.
     double window_sum = 0.0;
@@ -92,7 +90,8 @@ StepSpectra analyse_steps(const int16_t* samples, int steps,
     return spectra;
 }
 
-StepSpectra analyse_sweep(const int16_t* samples, const SweepDescription& d,
+// Described steps, each band on its own by Goertzel's recurrence.
+StepSpectra analyse_exact(const int16_t* samples, const SweepDescription& d,
                           const std::function<void(double)>& progress) {
     const uint32_t length = d.samples_per_step;
     double window_sum = 0.0;
@@ -109,9 +108,7 @@ StepSpectra analyse_sweep(const int16_t* samples, const SweepDescription& d,
             windowed[i] = window[i] * step_samples[i];
         }
         const ChipNote note = sweep_step_note(d, uint64_t(step));
-        // F-number x the chip's rate x 2^(block - 19), in cycles per file sample.
-        const double note_cycles = std::ldexp(note.fnum * (OUTPUT_MASTER_CLOCK / 72.0), note.block - 19) /
-                                   OUTPUT_SAMPLE_RATE;
+        const double note_cycles = note_hz(note) / OUTPUT_SAMPLE_RATE;  // per file sample
         for (int band = 0; band < SPECTRUM_BANDS; ++band) {
             const double cycles = note_cycles * (band + 1) / 2.0;
             if (cycles >= 0.5) {
@@ -135,4 +132,12 @@ StepSpectra analyse_sweep(const int16_t* samples, const SweepDescription& d,
         }
     }
     return spectra;
+}
+
+}  // namespace
+
+StepSpectra analyse_sweep(const int16_t* samples, const SweepDescription& d,
+                          const std::function<void(double)>& progress) {
+    return d.described ? analyse_exact(samples, d, progress)
+                       : analyse_bin_aligned(samples, int(sweep_step_count(d)), progress);
 }

@@ -1,7 +1,6 @@
-// The harmonic spectrum of each step. A step holds seven periods of the
-// note, so every half harmonic of the note falls on a bin of a transform
-// twice the step's length; the multiple 0 (one half) puts the modulator's
-// sidebands on the half harmonics.
+// The harmonic spectrum of each step of a sweep, at the half harmonics of
+// the step's note: the multiple 0 (one half) puts the modulator's
+// sidebands there.
 #ifndef VANTOR_ATLAS_HARMONICS_H
 #define VANTOR_ATLAS_HARMONICS_H
 
@@ -24,15 +23,13 @@ struct StepSpectra {
     float level(int step, int band) const { return level_db[size_t(step) * SPECTRUM_BANDS + band]; }
 };
 
-// Spectra of `steps` consecutive steps of 828 samples; `progress` hears the
-// fraction done now and then.
-StepSpectra analyse_steps(const int16_t* samples, int steps,
-                          const std::function<void(double)>& progress);
-
-// Spectra of the steps of a described sweep: each step's levels at the
-// half harmonics of its own note, over its own length, whether or not it
-// holds a whole number of periods (each band evaluated at its exact
-// frequency); bands above half the sample rate stay at the floor.
+// Spectra of every step of the sweep d whose samples these are; `progress`
+// hears the fraction done now and then. Each step of today's sweep holds
+// seven periods of its note, so every half harmonic falls on a bin of a
+// transform twice the step's length. A described step is measured over its
+// own length, whether or not it holds a whole number of periods, each band
+// at its exact frequency; bands above half the sample rate stay at the
+// floor.
 StepSpectra analyse_sweep(const int16_t* samples, const SweepDescription& d,
                           const std::function<void(double)>& progress);
 

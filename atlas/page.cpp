@@ -2,8 +2,8 @@
 
 #include "audio.h"
 #include "layout.h"
+#include "output_format.h"
 #include "step_lookup.h"
-#include "sweep_job.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -21,16 +21,6 @@ void replace_marker(std::string& page, const std::string& marker, const std::str
     page.replace(at, marker.size(), content);
 }
 
-// Where the page finds things: the picture's size, the cells and the
-// panels (by panel number), and each field's name and values.
-struct PageLayout {
-    int width;
-    int height;
-    int cell_height;
-    std::vector<Rect> panels;
-    std::vector<std::string> names;
-};
-
 std::string quoted_list(const std::vector<std::string>& texts) {
     std::string list;
     for (const std::string& text : texts) {
@@ -39,7 +29,11 @@ std::string quoted_list(const std::vector<std::string>& texts) {
     return "[" + list + "]";
 }
 
-std::string page_data(const SweepDescription& d, const PageLayout& layout) {
+// Where the page finds things: the picture's size, the cells and the
+// panels (by panel number), each field's name and values, and every step's
+// registers.
+std::string page_data(const SweepDescription& d) {
+    const SweepGrid grid = sweep_grid(d);
     const uint64_t steps = sweep_step_count(d);
     std::vector<uint8_t> registers(size_t(steps) * SWEEP_WRITES_PER_STEP);
     for (uint64_t j = 0; j < steps; ++j) {
@@ -50,14 +44,15 @@ std::string page_data(const SweepDescription& d, const PageLayout& layout) {
         }
     }
     std::string panels;
-    for (const Rect& panel : layout.panels) {
+    for (int p = 0; p < grid.counts[2] * grid.counts[3]; ++p) {
+        const Rect panel = grid_panel_rect(grid, p);
         panels += (panels.empty() ? "" : ",") + std::string("{\"x\":") + std::to_string(panel.x) +
                   ",\"y\":" + std::to_string(panel.y) + "}";
     }
     std::string fields;
     for (size_t a = 0; a < GRID_MAX_FIELDS; ++a) {
         const bool varied = a < d.axes.size();
-        fields += std::string(a == 0 ? "" : ",") + "{\"name\":\"" + (varied ? layout.names[a] : "") +
+        fields += std::string(a == 0 ? "" : ",") + "{\"name\":\"" + (varied ? step_field_name(d, a) : "") +
                   "\",\"values\":" + quoted_list(varied ? d.axes[a].texts : std::vector<std::string>{""}) + "}";
     }
     const auto number = [](const char* name, long value) {
@@ -65,18 +60,10 @@ std::string page_data(const SweepDescription& d, const PageLayout& layout) {
     };
     return "{" + number("samplesPerStep", long(d.samples_per_step)) + "," +
            number("sweepRate", OUTPUT_SAMPLE_RATE) + "," + number("audioRate", AUDIO_RATE) + "," +
-           number("holdSeconds", HOLD_SECONDS) + "," + number("writesPerStep", SWEEP_WRITES_PER_STEP) + "," + number("width", layout.width) + "," +
-           number("height", layout.height) + ",\"cell\":{" + number("width", CELL_WIDTH) + "," +
-           number("height", layout.cell_height) + "," + number("pitchX", CELL_PITCH_X) + "},\"fields\":[" +
+           number("holdSeconds", HOLD_SECONDS) + "," + number("writesPerStep", SWEEP_WRITES_PER_STEP) + "," + number("width", grid.width) + "," +
+           number("height", grid.height) + ",\"cell\":{" + number("width", CELL_WIDTH) + "," +
+           number("height", grid.cell_height) + "," + number("pitchX", CELL_PITCH_X) + "},\"fields\":[" +
            fields + "],\"panels\":[" + panels + "],\"registers\":\"" + base64(registers) + "\"}";
-}
-
-std::string page_around(const std::string& data, const std::vector<uint8_t>& png, const std::vector<uint8_t>& ogg) {
-    std::string page = ATLAS_PAGE_TEMPLATE;
-    replace_marker(page, "{{data}}", data);
-    replace_marker(page, "{{image}}", base64(png));
-    replace_marker(page, "{{audio}}", base64(ogg));
-    return page;
 }
 
 }  // namespace
@@ -101,25 +88,10 @@ std::string base64(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-std::string build_page(const std::vector<uint8_t>& png, const std::vector<uint8_t>& ogg) {
-    PageLayout layout{ATLAS_WIDTH, ATLAS_HEIGHT, CELL_HEIGHT, {}, {"ML", "TL", "FB", "WS"}};
-    for (int ws = 0; ws < WS_VALUES; ++ws) {
-        for (int fb = 0; fb < FB_VALUES; ++fb) {
-            layout.panels.push_back(panel_rect(fb, ws));
-        }
-    }
-    return page_around(page_data(sweep_default_description(), layout), png, ogg);
-}
-
-std::string build_sweep_page(const SweepDescription& d, const std::vector<uint8_t>& png,
-                             const std::vector<uint8_t>& ogg) {
-    const SweepGrid grid = sweep_grid(d);
-    PageLayout layout{grid.width, grid.height, grid.cell_height, {}, {}};
-    for (int panel = 0; panel < grid.counts[2] * grid.counts[3]; ++panel) {
-        layout.panels.push_back(grid_panel_rect(grid, panel));
-    }
-    for (const SweepAxis& axis : d.axes) {
-        layout.names.push_back(sweep_fields()[size_t(axis.field)].name);
-    }
-    return page_around(page_data(d, layout), png, ogg);
+std::string build_page(const SweepDescription& d, const std::vector<uint8_t>& png, const std::vector<uint8_t>& ogg) {
+    std::string page = ATLAS_PAGE_TEMPLATE;
+    replace_marker(page, "{{data}}", page_data(d));
+    replace_marker(page, "{{image}}", base64(png));
+    replace_marker(page, "{{audio}}", base64(ogg));
+    return page;
 }

@@ -15,11 +15,8 @@ extern const char ATLAS_PAGE_TEMPLATE[];
 
 std::string base64(const std::vector<uint8_t>& bytes);
 
-// The page around the PNG picture and the Ogg Opus audio of today's sweep.
-std::string build_page(const std::vector<uint8_t>& png, const std::vector<uint8_t>& ogg);
-
-// The same for a described sweep, its picture drawn on sweep_grid(d).
-std::string build_sweep_page(const SweepDescription& d, const std::vector<uint8_t>& png,
-                             const std::vector<uint8_t>& ogg);
+// The page of the sweep d around its PNG picture, drawn on sweep_grid(d),
+// and its Ogg Opus audio.
+std::string build_page(const SweepDescription& d, const std::vector<uint8_t>& png, const std::vector<uint8_t>& ogg);
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "glyphs.h"
 #include "layout.h"
+#include "notes.h"
+#include "step_lookup.h"
 
 #include <png.h>
 
@@ -88,10 +90,9 @@ private:
 };
 
 // Every step's spectrum in its cell.
-template <typename CellOf>
-void draw_cells(Canvas& canvas, const StepSpectra& spectra, CellOf cell_of) {
+void draw_cells(Canvas& canvas, const StepSpectra& spectra, const SweepGrid& grid) {
     for (int j = 0; j < spectra.steps; ++j) {
-        const Rect cell = cell_of(j);
+        const Rect cell = grid_cell_rect(grid, uint64_t(j));
         for (int band = 0; band < SPECTRUM_BANDS; ++band) {
             canvas.fill({cell.x + band, cell.y, 1, cell.height}, level_colour(spectra.level(j, band)));
         }
@@ -110,35 +111,6 @@ std::string upper(std::string text) {
     return text;
 }
 
-void draw_labels(Canvas& canvas) {
-    const int title_width = canvas.text(PANELS_LEFT, 6, "YM2413 VANTOR TIMBRE ATLAS", TITLE_SCALE);
-    canvas.text(PANELS_LEFT + title_width + 12, 13,
-                "16384 SETTINGS OF THE MODULATOR UNDER ONE HELD NOTE (F-NUMBER 277, BLOCK 4, 420 HZ)");
-    const char* const headings[WS_VALUES] = {"WS 0: FULL SINE MODULATOR",
-                                             "WS 1: HALF-WAVE MODULATOR"};
-    for (int ws = 0; ws < WS_VALUES; ++ws) {
-        canvas.text(panel_rect(0, ws).x, PANELS_TOP - 30, headings[ws]);
-    }
-    for (int fb = 0; fb < FB_VALUES; ++fb) {
-        const Rect left = panel_rect(fb, 0);
-        const int middle = left.y + left.height / 2;
-        canvas.text(4, middle - 12, "FB");
-        canvas.text(6, middle - 2, std::to_string(fb), TITLE_SCALE);
-        for (int ws = 0; ws < WS_VALUES; ++ws) {
-            const Rect panel = panel_rect(fb, ws);
-            const int tick_right = panel.x - 4;
-            canvas.text_right(tick_right, panel.y - 10, "ML");
-            canvas.text_right(tick_right, panel.y, "0");
-            canvas.text_right(tick_right, middle - 3, "TL");
-            canvas.text_right(tick_right, panel.y + panel.height - GLYPH_HEIGHT, "63");
-            for (int ml = 0; ml < ML_VALUES; ++ml) {
-                canvas.text_centred(panel.x + ml * CELL_PITCH_X + CELL_WIDTH / 2, panel.y - 10,
-                                    std::to_string(ml));
-            }
-        }
-    }
-}
-
 // The colour scale with its ticks, at the left of the legend row.
 void draw_scale(Canvas& canvas, int left, int top) {
     for (int x = 0; x < LEGEND_BAR_WIDTH; ++x) {
@@ -154,47 +126,67 @@ void draw_scale(Canvas& canvas, int left, int top) {
     canvas.text(left + LEGEND_BAR_WIDTH + 12, top + 2, "DB BELOW FULL SCALE");
 }
 
-void draw_legend(Canvas& canvas) {
-    const int top = PANELS_TOP + FB_VALUES * PANEL_PITCH_Y - 6;
-    draw_scale(canvas, PANELS_LEFT, top);
-    const int notes = PANELS_LEFT + LEGEND_BAR_WIDTH + 150;
+// Today's labels: the title beside its note, a heading over each half-wave
+// column of panels, the feedback beside each row of them, the multiples
+// over every panel and its first and last total level, and how a step's
+// number is made.
+void draw_today_labels(Canvas& canvas, const SweepGrid& grid, const SweepDescription& d) {
+    const auto name = [&d](size_t a) { return step_field_name(d, a); };
+    const auto first_last = [&d, &name](size_t a) {
+        return name(a) + " " + d.axes[a].texts.front() + "-" + d.axes[a].texts.back();
+    };
+    const int title_width = canvas.text(grid.left, 6, "YM2413 VANTOR TIMBRE ATLAS", TITLE_SCALE);
+    canvas.text(grid.left + title_width + 12, 13,
+                std::to_string(sweep_step_count(d)) + " SETTINGS OF THE MODULATOR UNDER ONE HELD NOTE (F-NUMBER " +
+                    std::to_string(d.note.fnum) + ", BLOCK " + std::to_string(d.note.block) + ", " +
+                    std::to_string(std::lround(note_hz(d.note))) + " HZ)");
+    const char* const headings[] = {"WS 0: FULL SINE MODULATOR", "WS 1: HALF-WAVE MODULATOR"};
+    for (int ws = 0; ws < grid.counts[3]; ++ws) {
+        canvas.text(grid_panel_rect(grid, ws * grid.counts[2]).x, PANELS_TOP - 30, headings[ws]);
+    }
+    for (int fb = 0; fb < grid.counts[2]; ++fb) {
+        const Rect left = grid_panel_rect(grid, fb);
+        const int middle = left.y + left.height / 2;
+        canvas.text(4, middle - 12, name(2));
+        canvas.text(6, middle - 2, d.axes[2].texts[size_t(fb)], TITLE_SCALE);
+        for (int ws = 0; ws < grid.counts[3]; ++ws) {
+            const Rect panel = grid_panel_rect(grid, fb + ws * grid.counts[2]);
+            const int tick_right = panel.x - 4;
+            canvas.text_right(tick_right, panel.y - 10, name(0));
+            canvas.text_right(tick_right, panel.y, d.axes[1].texts.front());
+            canvas.text_right(tick_right, middle - 3, name(1));
+            canvas.text_right(tick_right, panel.y + panel.height - GLYPH_HEIGHT, d.axes[1].texts.back());
+            for (int ml = 0; ml < grid.counts[0]; ++ml) {
+                canvas.text_centred(panel.x + ml * CELL_PITCH_X + CELL_WIDTH / 2, panel.y - 10,
+                                    d.axes[0].texts[size_t(ml)]);
+            }
+        }
+    }
+    const int top = grid.height - LEGEND_HEIGHT - 6;
+    draw_scale(canvas, grid.left, top);
+    std::string step;
+    uint64_t stride = 1;
+    for (size_t a = 0; a < d.axes.size(); ++a) {
+        step += (a == 0 ? "" : " + ") + (stride == 1 ? "" : std::to_string(stride) + " ") + name(a);
+        stride *= d.axes[a].values.size();
+    }
+    const int notes = grid.left + LEGEND_BAR_WIDTH + 150;
     canvas.text(notes, top,
                 "EACH CELL IS ONE STEP: ITS HARMONICS FROM 0.5 TO 24 TIMES THE NOTE, LOW TO HIGH "
                 "FROM LEFT TO RIGHT, ONE PIXEL PER HALF HARMONIC.");
     canvas.text(notes, top + 12,
-                "IN A PANEL: ML 0-15 FROM LEFT TO RIGHT, TL 0-63 FROM TOP TO BOTTOM. "
-                "STEP = ML + 16 TL + 1024 FB + 8192 WS.");
+                "IN A PANEL: " + first_last(0) + " FROM LEFT TO RIGHT, " + first_last(1) +
+                    " FROM TOP TO BOTTOM. STEP = " + step + ".");
 }
 
-}  // namespace
-
-uint8_t level_colour(float db) {
-    const float t = (db - SCALE_BOTTOM_DB) / (SCALE_TOP_DB - SCALE_BOTTOM_DB);
-    return static_cast<uint8_t>(std::lround(std::clamp(t, 0.0f, 1.0f) * (SCALE_COLOURS - 1)));
-}
-
-AtlasPicture draw_atlas(const StepSpectra& spectra) {
-    AtlasPicture picture{ATLAS_WIDTH, ATLAS_HEIGHT,
-                         std::vector<uint8_t>(size_t(ATLAS_WIDTH) * ATLAS_HEIGHT, BACKGROUND_COLOUR)};
-    Canvas canvas(picture);
-    draw_cells(canvas, spectra, cell_rect);
-    draw_labels(canvas);
-    draw_legend(canvas);
-    return picture;
-}
-
-AtlasPicture draw_sweep_atlas(const StepSpectra& spectra, const SweepDescription& d) {
-    const SweepGrid grid = sweep_grid(d);
-    AtlasPicture picture{grid.width, grid.height,
-                         std::vector<uint8_t>(size_t(grid.width) * size_t(grid.height), BACKGROUND_COLOUR)};
-    Canvas canvas(picture);
-    draw_cells(canvas, spectra, [&grid](int j) { return grid_cell_rect(grid, uint64_t(j)); });
-    const auto name = [&d](size_t a) {
-        return a < d.axes.size() ? upper(sweep_fields()[size_t(d.axes[a].field)].name) : std::string();
-    };
+// A described sweep's labels: its file and size, over each panel the
+// values of the panel fields and the column field's name and values, the
+// row field's name and first and last values beside it.
+void draw_described_labels(Canvas& canvas, const SweepGrid& grid, const SweepDescription& d, int steps) {
+    const auto name = [&d](size_t a) { return a < d.axes.size() ? upper(step_field_name(d, a)) : std::string(); };
     const auto value = [&d](size_t a, int i) { return a < d.axes.size() ? upper(d.axes[a].texts[size_t(i)]) : ""; };
-    canvas.text(GRID_LEFT, 6, "YM2413 VANTOR SWEEP ATLAS", TITLE_SCALE);
-    canvas.text(GRID_LEFT, 26, upper(d.file) + ": " + std::to_string(spectra.steps) + " STEPS OF " +
+    canvas.text(grid.left, 6, "YM2413 VANTOR SWEEP ATLAS", TITLE_SCALE);
+    canvas.text(grid.left, 26, upper(d.file) + ": " + std::to_string(steps) + " STEPS OF " +
                                    std::to_string(d.samples_per_step) + " SAMPLES");
     for (int panel = 0; panel < grid.counts[2] * grid.counts[3]; ++panel) {
         const Rect r = grid_panel_rect(grid, panel);
@@ -216,9 +208,29 @@ AtlasPicture draw_sweep_atlas(const StepSpectra& spectra, const SweepDescription
         }
     }
     const int top = grid.height - LEGEND_HEIGHT + 8;
-    draw_scale(canvas, GRID_LEFT, top);
-    canvas.text(GRID_LEFT, top + 24,
+    draw_scale(canvas, grid.left, top);
+    canvas.text(grid.left, top + 24,
                 "EACH CELL: HARMONICS 0.5 TO 24 OF THE NOTE OF ITS STEP, LOW TO HIGH, ONE PIXEL PER HALF HARMONIC.");
+}
+
+}  // namespace
+
+uint8_t level_colour(float db) {
+    const float t = (db - SCALE_BOTTOM_DB) / (SCALE_TOP_DB - SCALE_BOTTOM_DB);
+    return static_cast<uint8_t>(std::lround(std::clamp(t, 0.0f, 1.0f) * (SCALE_COLOURS - 1)));
+}
+
+AtlasPicture draw_atlas(const StepSpectra& spectra, const SweepDescription& d) {
+    const SweepGrid grid = sweep_grid(d);
+    AtlasPicture picture{grid.width, grid.height,
+                         std::vector<uint8_t>(size_t(grid.width) * size_t(grid.height), BACKGROUND_COLOUR)};
+    Canvas canvas(picture);
+    draw_cells(canvas, spectra, grid);
+    if (d.described) {
+        draw_described_labels(canvas, grid, d, spectra.steps);
+    } else {
+        draw_today_labels(canvas, grid, d);
+    }
     return picture;
 }
 

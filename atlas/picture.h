@@ -26,12 +26,10 @@ struct AtlasPicture {
 // The palette index that shows a level.
 uint8_t level_colour(float db);
 
-// The picture of the first spectra.steps steps; cells of steps beyond them
-// stay empty.
-AtlasPicture draw_atlas(const StepSpectra& spectra);
-
-// The picture of a described sweep's steps, on sweep_grid(d).
-AtlasPicture draw_sweep_atlas(const StepSpectra& spectra, const SweepDescription& d);
+// The picture of the sweep d on sweep_grid(d), with the first
+// spectra.steps steps in their cells; cells of steps beyond them stay
+// empty.
+AtlasPicture draw_atlas(const StepSpectra& spectra, const SweepDescription& d);
 
 // The picture as a PNG file with its palette.
 std::vector<uint8_t> encode_png(const AtlasPicture& picture);

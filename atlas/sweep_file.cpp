@@ -2,7 +2,7 @@
 
 #include "sweep_job.h"
 #include "texts.h"
-#include "sweep_image.h"
+#include "wav.h"
 
 #include <cstring>
 #include <fstream>
@@ -41,16 +41,12 @@ std::string read_samples(const std::string& path, uint64_t file_bytes, const uin
 
 }  // namespace
 
-std::string read_sweep_file(const std::string& path, std::vector<int16_t>& samples) {
-    uint8_t expected[WAV_HEADER_BYTES];
-    WavHeader::store(expected);
-    return read_samples(path, WAV_IMAGE_BYTES, expected, SWEEP_SAMPLES, TEXT_ATLAS_NOT_A_SWEEP, samples);
-}
-
-std::string read_described_sweep(const SweepDescription& d, std::vector<int16_t>& samples) {
+std::string read_sweep_file(const SweepDescription& d, std::vector<int16_t>& samples) {
     const uint64_t sample_count = sweep_step_count(d) * d.samples_per_step;
     const uint64_t file_bytes = sweep_file_bytes(d);
     uint8_t expected[WAV_HEADER_BYTES];
     wav_header(expected, uint32_t(sample_count * 2), uint32_t(file_bytes - WAV_HEADER_BYTES - sample_count * 2));
-    return read_samples(d.file, file_bytes, expected, sample_count, TEXT_ATLAS_NOT_DESCRIBED, samples);
+    // Today's file is refused with its size and format spelled out.
+    const char* not_ours = d.described ? TEXT_ATLAS_NOT_DESCRIBED : TEXT_ATLAS_NOT_A_SWEEP;
+    return read_samples(d.file, file_bytes, expected, sample_count, not_ours, samples);
 }

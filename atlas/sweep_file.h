@@ -1,5 +1,5 @@
-// Reading "ym2413_tone.wav" back: only a file of exactly the sweep's size
-// that starts with the sweep's own header is taken.
+// Reading a sweep file back: only a file of exactly the size its
+// description gives that starts with the header it gives is taken.
 #ifndef VANTOR_ATLAS_SWEEP_FILE_H
 #define VANTOR_ATLAS_SWEEP_FILE_H
 
@@ -9,12 +9,8 @@
 #include <string>
 #include <vector>
 
-// Reads the sweep file at `path` into `samples` (all 13,565,952 of them).
-// Returns "" on success, else the text to show.
-std::string read_sweep_file(const std::string& path, std::vector<int16_t>& samples);
-
-// Reads the samples of the described sweep's file d.file, which must be
-// the size and start with the header the description gives.
-std::string read_described_sweep(const SweepDescription& d, std::vector<int16_t>& samples);
+// Reads the samples of the sweep d's file d.file into `samples`. Returns ""
+// on success, else the text to show.
+std::string read_sweep_file(const SweepDescription& d, std::vector<int16_t>& samples);
 
 #endif

@@ -28,7 +28,7 @@ static void BM_SweepRender(benchmark::State& state) {
         chip_reset(chip);
         RegisterWrite program[SWEEP_WRITES_PER_STEP];
         for (int j = 0; j < SWEEP_STEPS; ++j) {
-            sweep_step_program(j, program);
+            sweep_describe_program(sweep_default_description(), uint64_t(j), program);
             for (const RegisterWrite& w : program) chip_write_register(chip, w.address, w.data);
             for (int i = 0; i < SWEEP_SAMPLES_PER_STEP; ++i) checksum += render(chip);
         }
@@ -51,7 +51,7 @@ static void BM_SweepRenderBlock(benchmark::State& state) {
         RegisterWrite program[SWEEP_WRITES_PER_STEP];
         int16_t samples[SWEEP_SAMPLES_PER_STEP];
         for (int j = 0; j < SWEEP_STEPS; ++j) {
-            sweep_step_program(j, program);
+            sweep_describe_program(sweep_default_description(), uint64_t(j), program);
             for (const RegisterWrite& w : program) chip_write_register(chip, w.address, w.data);
             chip_render_mono_block(chip, samples, SWEEP_SAMPLES_PER_STEP);
             checksum += samples[j % SWEEP_SAMPLES_PER_STEP];

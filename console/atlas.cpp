@@ -46,31 +46,26 @@ int run_atlas_command(int argc, char** argv) {
     if (argc != 1 && !described) {
         return console_bad_usage(TEXT_CONSOLE_EXPECTED, "atlas");
     }
-    SweepDescription sweep;
+    SweepDescription sweep = sweep_default_description();
     if (described) {
         const int status = console_read_sweep(argv[2], &sweep);
         if (status != 0) {
             return status;
         }
-    } else if (access(SWEEP_FILE_NAME, F_OK) != 0) {
-        const int status = run_console_sweep(sweep_default_description());
+    } else if (access(sweep.file.c_str(), F_OK) != 0) {
+        const int status = run_console_sweep(sweep);
         if (status != 0) {
             return status;
         }
     }
     AtlasProgress progress;
-    const auto report = [&progress](double done) { progress(done); };
-    const std::string error = described ? make_sweep_atlas(sweep, report) : make_atlas(report);
+    const std::string error = make_atlas(sweep, [&progress](double done) { progress(done); });
     progress.finish();
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", TEXT_CONSOLE_NAME, error.c_str());
         return 1;
     }
-    if (described) {
-        std::printf("%s %s, %s\n", TEXT_ATLAS_WROTE, sweep_atlas_name(sweep, ".html").c_str(),
-                    sweep_atlas_name(sweep, ".png").c_str());
-    } else {
-        std::printf("%s %s, %s\n", TEXT_ATLAS_WROTE, ATLAS_PAGE_NAME, ATLAS_PICTURE_NAME);
-    }
+    std::printf("%s %s, %s\n", TEXT_ATLAS_WROTE, sweep_atlas_name(sweep, ".html").c_str(),
+                sweep_atlas_name(sweep, ".png").c_str());
     return 0;
 }

@@ -8,43 +8,36 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Today's sweep by its four numbers, in step order.
-int find_by_position(const std::vector<char*>& settings_text) {
-    struct Field {
-        const char* name;
-        int values;
-        int StepSettings::*setting;
-    };
-    static constexpr Field fields[] = {
-        {"ML", ML_VALUES, &StepSettings::multiple},
-        {"TL", TL_VALUES, &StepSettings::total_level},
-        {"FB", FB_VALUES, &StepSettings::feedback},
-        {"WS", WS_VALUES, &StepSettings::half_wave},
-    };
-    if (settings_text.size() != std::size(fields)) {
-        return console_bad_usage(TEXT_CONSOLE_EXPECTED, "find ML TL FB WS");
+// Today's sweep by one number per field, in step order. Its fields hold
+// every value from 0, so a value is also its index.
+int find_by_position(const std::vector<char*>& settings_text, const SweepDescription& sweep) {
+    std::string usage = "find";
+    for (size_t a = 0; a < sweep.axes.size(); ++a) {
+        usage += " " + step_field_name(sweep, a);
     }
-    StepSettings settings{};
-    for (size_t i = 0; i < std::size(fields); ++i) {
-        const Field& field = fields[i];
+    if (settings_text.size() != sweep.axes.size()) {
+        return console_bad_usage(TEXT_CONSOLE_EXPECTED, usage.c_str());
+    }
+    std::vector<int> indices(sweep.axes.size());
+    for (size_t a = 0; a < sweep.axes.size(); ++a) {
+        const int max = sweep.axes[a].values.back();
         int64_t value = 0;
-        if (!parse_decimal(settings_text[i], 0, field.values - 1, &value)) {
-            return console_bad_number(field.name, field.values - 1, settings_text[i]);
+        if (!parse_decimal(settings_text[a], 0, max, &value)) {
+            return console_bad_number(step_field_name(sweep, a).c_str(), max, settings_text[a]);
         }
-        settings.*field.setting = int(value);
+        indices[a] = int(value);
     }
-    std::fputs(describe_step(step_of(settings)).c_str(), stdout);
+    std::fputs(describe_step(sweep, sweep_step_at(sweep, indices)).c_str(), stdout);
     return 0;
 }
 
 // Any sweep by FIELD=V for each of its varied fields.
-int find_by_name(const std::vector<char*>& settings_text, const SweepDescription& sweep, bool described) {
+int find_by_name(const std::vector<char*>& settings_text, const SweepDescription& sweep) {
     std::vector<int> indices(sweep.axes.size(), -1);
     for (const char* text : settings_text) {
         const std::string setting = text;
@@ -79,7 +72,7 @@ int find_by_name(const std::vector<char*>& settings_text, const SweepDescription
         }
     }
     const uint64_t j = sweep_step_at(sweep, indices);
-    std::fputs((described ? describe_sweep_step(sweep, j) : describe_step(int(j))).c_str(), stdout);
+    std::fputs(describe_step(sweep, j).c_str(), stdout);
     return 0;
 }
 
@@ -97,15 +90,15 @@ int run_find_command(int argc, char** argv) {
         named = named || std::strchr(argv[i], '=') != nullptr;
         settings_text.push_back(argv[i]);
     }
-    if (sweep_path == nullptr && !named) {
-        return find_by_position(settings_text);
-    }
     SweepDescription sweep = sweep_default_description();
+    if (sweep_path == nullptr && !named) {
+        return find_by_position(settings_text, sweep);
+    }
     if (sweep_path != nullptr) {
         const int status = console_read_sweep(sweep_path, &sweep);
         if (status != 0) {
             return status;
         }
     }
-    return find_by_name(settings_text, sweep, sweep_path != nullptr);
+    return find_by_name(settings_text, sweep);
 }

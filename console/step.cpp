@@ -2,7 +2,6 @@
 #include "commands.h"
 #include "parse.h"
 #include "step_lookup.h"
-#include "sweep_job.h"
 #include "texts.h"
 
 #include <cstdio>
@@ -25,6 +24,6 @@ int run_step_command(int argc, char** argv) {
     if (!parse_decimal(argv[1], 0, last, &j)) {
         return console_bad_number("J", last, argv[1]);
     }
-    std::fputs((described ? describe_sweep_step(sweep, uint64_t(j)) : describe_step(int(j))).c_str(), stdout);
+    std::fputs(describe_step(sweep, uint64_t(j)).c_str(), stdout);
     return 0;
 }

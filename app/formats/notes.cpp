@@ -32,6 +32,10 @@ bool note_from_midi(int midi, ChipNote* out) {
     return note_from_frequency(440.0 * std::pow(2.0, (midi - 69) / 12.0), out);
 }
 
+double note_hz(ChipNote note) {
+    return std::ldexp(note.fnum * (double(OUTPUT_MASTER_CLOCK) / 72.0), note.block - 19);
+}
+
 uint8_t note_fnum_low(ChipNote note) {
     return static_cast<uint8_t>(note.fnum & 0xFF);
 }

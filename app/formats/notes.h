@@ -21,6 +21,9 @@ bool note_from_frequency(double hz, ChipNote* out);
 // The same for a MIDI note.
 bool note_from_midi(int midi, ChipNote* out);
 
+// The note's frequency in Hz: F-number x the chip's rate x 2^(block - 19).
+double note_hz(ChipNote note);
+
 // Registers 0x10 and 0x20 of a channel playing the note (key bit as given).
 uint8_t note_fnum_low(ChipNote note);
 uint8_t note_block_high(ChipNote note, bool key_on);

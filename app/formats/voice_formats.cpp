@@ -25,7 +25,8 @@ std::string voice_hex(const uint8_t voice[VOICE_BYTES]) {
 }
 
 std::string voice_c_array(const uint8_t voice[VOICE_BYTES]) {
-    return "const unsigned char voice[8] = {" + joined(voice, VOICE_BYTES, "0x", ", ") + "};\n";
+    return "const unsigned char voice[" + std::to_string(VOICE_BYTES) + "] = {" +
+           joined(voice, VOICE_BYTES, "0x", ", ") + "};\n";
 }
 
 std::string voice_db_lines(const uint8_t voice[VOICE_BYTES]) {

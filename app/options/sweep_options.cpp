@@ -1,6 +1,7 @@
 #include "sweep_options.h"
 
 #include "parse.h"
+#include "voice_formats.h"
 
 #include <algorithm>
 #include <iterator>
@@ -158,7 +159,7 @@ bool sweep_parse_options(int argc, char** argv, SweepDescription* out, SweepOpti
         if (std::find(std::begin(known), std::end(known), option) == std::end(known)) {
             return fail("unknown option", option);
         }
-        const int arguments = option == "--voice" ? SWEEP_VOICE_BYTES : option == "--cues" ? 0 : 1;
+        const int arguments = option == "--voice" ? VOICE_BYTES : option == "--cues" ? 0 : 1;
         if (i + arguments >= argc) {
             return fail(option + " needs " + (arguments == 1 ? "a value" : "eight register bytes") + " after", option);
         }
@@ -182,7 +183,7 @@ bool sweep_parse_options(int argc, char** argv, SweepDescription* out, SweepOpti
             }
             out->axes.push_back(axis);
         } else if (option == "--voice") {
-            for (int b = 0; b < SWEEP_VOICE_BYTES; ++b) {
+            for (int b = 0; b < VOICE_BYTES; ++b) {
                 if (!voice_parse_byte(argv[i + 1 + b], &out->voice[b])) {
                     return fail("--voice: each byte as two hex digits, 0x allowed (20 21 00 00 F0 F0 00 0F), not",
                                 argv[i + 1 + b]);

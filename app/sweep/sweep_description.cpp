@@ -68,23 +68,26 @@ constexpr int NOTE_FIELD = FIELD_COUNT - 1;
 
 SweepDescription make_default() {
     SweepDescription d{};
-    const char* const varied[] = {"mod.ML", "mod.TL", "FB", "mod.WS"};
-    for (const char* name : varied) {
-        SweepAxis axis{sweep_field_index(name), {}, {}};
-        for (int value = 0; value <= field_rules()[axis.field].field.max; ++value) {
+    for (uint32_t FmPatch::*const member : SWEEP_DEFAULT_FIELDS) {
+        int field = 0;
+        while (field_rules()[size_t(field)].op != MODULATOR || field_rules()[size_t(field)].member != member) {
+            ++field;
+        }
+        SweepAxis axis{field, {}, {}};
+        for (int value = 0; value <= field_rules()[size_t(field)].field.max; ++value) {
             axis.values.push_back(value);
             axis.texts.push_back(std::to_string(value));
         }
         d.axes.push_back(axis);
     }
-    const uint8_t voice[SWEEP_VOICE_BYTES] = {0x20, 0x21, 0x00, 0x00, 0xF0, 0xF0, 0x00, 0x0F};
+    const uint8_t voice[VOICE_BYTES] = {0x20, 0x21, 0x00, 0x00, 0xF0, 0xF0, 0x00, 0x0F};
     std::memcpy(d.voice, voice, sizeof voice);
     d.note = {277, 4};
     d.note_text = "277@4";
-    d.samples_per_step = 828;
+    d.samples_per_step = SWEEP_SAMPLES_PER_STEP;
     d.key = SweepKey::Held;
     d.hold = d.samples_per_step / 2;
-    d.file = "ym2413_tone.wav";
+    d.file = SWEEP_FILE_NAME;
     d.cues = false;
     d.described = false;
     return d;
@@ -173,14 +176,14 @@ void sweep_describe_program(const SweepDescription& d, uint64_t j, RegisterWrite
             instrument = value;
         }
     }
-    uint8_t bytes[SWEEP_VOICE_BYTES];
+    uint8_t bytes[VOICE_BYTES];
     patch_pack(voice, bytes);
-    for (int i = 0; i < SWEEP_VOICE_BYTES; ++i) {
+    for (int i = 0; i < VOICE_BYTES; ++i) {
         out[i] = {static_cast<uint8_t>(i), bytes[i]};
     }
-    out[8] = {0x10, note_fnum_low(note)};
-    out[9] = {0x20, note_block_high(note, true)};
-    out[10] = {0x30, static_cast<uint8_t>(instrument << 4 | volume)};
+    out[VOICE_BYTES] = {0x10, note_fnum_low(note)};
+    out[VOICE_BYTES + 1] = {0x20, note_block_high(note, true)};
+    out[VOICE_BYTES + 2] = {0x30, static_cast<uint8_t>(instrument << 4 | volume)};
 }
 
 ChipNote sweep_step_note(const SweepDescription& d, uint64_t j) {

@@ -5,13 +5,14 @@
 #define VANTOR_SWEEP_DESCRIPTION_H
 
 #include "notes.h"
+#include "voice_formats.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-constexpr int SWEEP_VOICE_BYTES = 8;  // registers 0x00-0x07
-constexpr int SWEEP_WRITES_PER_STEP = 11;
+// A step writes the user voice, then channel 0's registers 0x10, 0x20 and 0x30.
+constexpr int SWEEP_WRITES_PER_STEP = VOICE_BYTES + 3;
 constexpr uint32_t SWEEP_MAX_SAMPLES_PER_STEP = 4194304;  // about 84 s
 
 // One register write of a step's program.
@@ -45,7 +46,7 @@ enum class SweepKey { Held, Each };
 
 struct SweepDescription {
     std::vector<SweepAxis> axes;  // the first varies fastest
-    uint8_t voice[SWEEP_VOICE_BYTES];
+    uint8_t voice[VOICE_BYTES];
     ChipNote note;
     std::string note_text;
     uint32_t samples_per_step;
@@ -53,10 +54,33 @@ struct SweepDescription {
     uint32_t hold;  // samples keyed on in an `each` step
     std::string file;
     bool cues;
-    bool described;  // a sweep option was given: the description is saved beside the file
+    // A sweep option was given: the description is saved beside the file.
+    // Only today's sweep is not described; its step lookup, atlas and page
+    // keep the layout and the analysis they have always had.
+    bool described;
 };
 
-// Today's tone sweep: ML 0-15, TL 0-63, FB 0-7, WS 0-1 of the modulator.
+// Today's tone sweep, the default description: every value of these
+// modulator fields, the first fastest, on one held note, into a file that
+// WavImage holds whole.
+inline constexpr uint32_t FmPatch::*const SWEEP_DEFAULT_FIELDS[] = {
+    &FmPatch::multiple, &FmPatch::total_level, &FmPatch::feedback, &FmPatch::half_wave};
+
+constexpr int sweep_default_steps() {
+    int steps = 1;
+    for (uint32_t FmPatch::*const member : SWEEP_DEFAULT_FIELDS) {
+        for (const VoiceField& field : VOICE_FIELDS) {
+            steps *= field.member == member ? int(field.max) + 1 : 1;
+        }
+    }
+    return steps;
+}
+
+constexpr int SWEEP_STEPS = sweep_default_steps();
+constexpr int SWEEP_SAMPLES_PER_STEP = 828;  // almost exactly seven periods of the note
+constexpr uint32_t SWEEP_SAMPLES = uint32_t(SWEEP_STEPS) * SWEEP_SAMPLES_PER_STEP;
+constexpr char SWEEP_FILE_NAME[] = "ym2413_tone.wav";
+
 const SweepDescription& sweep_default_description();
 
 uint64_t sweep_step_count(const SweepDescription& d);
@@ -66,7 +90,7 @@ std::vector<int> sweep_step_indices(const SweepDescription& d, uint64_t j);
 // The step at these indices.
 uint64_t sweep_step_at(const SweepDescription& d, const std::vector<int>& indices);
 
-// The eleven writes of step j, in the order a step makes them: the voice,
+// The writes of step j, in the order a step makes them: the voice,
 // the note with the key bit set, instrument and volume.
 void sweep_describe_program(const SweepDescription& d, uint64_t j,
                             RegisterWrite out[SWEEP_WRITES_PER_STEP]);

@@ -4,12 +4,13 @@
 #ifndef VANTOR_SWEEP_IMAGE_H
 #define VANTOR_SWEEP_IMAGE_H
 
+#include "sweep_description.h"
 #include "wav.h"
 
 #include <cstdint>
 #include <string>
 
-constexpr uint32_t WAV_DATA_BYTES = 27131904;  // 13,565,952 16-bit samples
+constexpr uint32_t WAV_DATA_BYTES = SWEEP_SAMPLES * 2;  // 16-bit samples
 constexpr uint32_t WAV_IMAGE_BYTES = WAV_HEADER_BYTES + WAV_DATA_BYTES;
 
 // The file image; the samples follow the header, little-endian.

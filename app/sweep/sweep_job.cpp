@@ -16,16 +16,10 @@
 #include <thread>
 #include <vector>
 
-const char SWEEP_FILE_NAME[] = "ym2413_tone.wav";
-
 int32_t g_busy;
 int32_t g_cancel;
 void* g_progress_wnd;
 double g_remaining_seconds;
-
-static_assert(SWEEP_SAMPLES == uint32_t(SWEEP_STEPS) * SWEEP_SAMPLES_PER_STEP,
-              "samples per run");
-static_assert(WAV_DATA_BYTES == SWEEP_SAMPLES * 2, "the image holds one run");
 
 namespace {
 
@@ -386,10 +380,6 @@ std::string too_large_text(uint64_t bytes) {
 }
 
 }  // namespace
-
-void sweep_step_program(int j, RegisterWrite out[SWEEP_WRITES_PER_STEP]) {
-    sweep_describe_program(sweep_default_description(), uint64_t(j), out);
-}
 
 double sweep_estimate_seconds(int j, double step_microseconds, int steps) {
     return (double(steps - j) * step_microseconds + 999999.0) / 1000000.0;

@@ -1,7 +1,7 @@
 // The sweep job: the steps of a sweep description rendered and written as
-// one WAV file. Today's tone sweep, the default, is 16,384 settings of the
-// user voice on one held note, 828 samples each, rendered into WavImage.
-// A sweep bigger than that image is streamed to its temporary file.
+// one WAV file. Today's tone sweep, the default description, is rendered
+// into WavImage; a sweep bigger than that image is streamed to its
+// temporary file.
 #ifndef SWEEP_JOB_H
 #define SWEEP_JOB_H
 
@@ -12,15 +12,6 @@
 #include <string>
 
 struct Ym2413Chip;
-
-constexpr int SWEEP_STEPS = 16384;
-constexpr int SWEEP_SAMPLES_PER_STEP = 828;
-constexpr uint32_t SWEEP_SAMPLES = 13565952;  // steps x samples per step
-extern const char SWEEP_FILE_NAME[];  // "ym2413_tone.wav"
-
-// The eleven writes of step j (0-16,383) of the tone sweep, in the order the
-// job makes them.
-void sweep_step_program(int j, RegisterWrite out[SWEEP_WRITES_PER_STEP]);
 
 // Seconds left after step j of `steps`, the estimate shown by the progress
 // view.

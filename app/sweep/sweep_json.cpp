@@ -2,10 +2,10 @@
 
 #include "sweep_job.h"
 #include "sweep_options.h"
+#include "voice_formats.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <fstream>
 
 using nlohmann::json;
@@ -13,16 +13,6 @@ using nlohmann::json;
 namespace {
 
 constexpr char PROGRAM_NAME[] = "YM2413 Vantor";
-
-std::string voice_text(const uint8_t voice[SWEEP_VOICE_BYTES]) {
-    std::string text;
-    for (int i = 0; i < SWEEP_VOICE_BYTES; ++i) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%s%02X", i == 0 ? "" : " ", voice[i]);
-        text += byte;
-    }
-    return text;
-}
 
 std::string directory_of(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -93,7 +83,7 @@ std::string sweep_description_json(const SweepDescription& d) {
         {"version", VANTOR_VERSION},
         {"file", base_name(d.file)},
         {"fields", fields},
-        {"voice", voice_text(d.voice)},
+        {"voice", voice_hex(d.voice)},
         {"note", d.note_text},
         {"samples_per_step", d.samples_per_step},
         {"key", d.key == SweepKey::Held ? "held" : "each"},

@@ -100,7 +100,7 @@ TEST(SweepChecksums, TheModelRendersTheSameSteps) {
     samples.reserve(size_t(SWEEP_SAMPLES) * 2);
     RegisterWrite program[SWEEP_WRITES_PER_STEP];
     for (int j = 0; j < SWEEP_STEPS; ++j) {
-        sweep_step_program(j, program);
+        sweep_describe_program(sweep_default_description(), uint64_t(j), program);
         for (const RegisterWrite& w : program) chip_write_register(chip, w.address, w.data);
         for (int i = 0; i < SWEEP_SAMPLES_PER_STEP; ++i) {
             const auto sample = static_cast<uint16_t>(output_scale_sample(chip_render_mono_model(chip)));

@@ -31,7 +31,7 @@ TEST(SweepStepProgram, WritesTheElevenRegistersInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.j);
         RegisterWrite program[SWEEP_WRITES_PER_STEP];
-        sweep_step_program(c.j, program);
+        sweep_describe_program(sweep_default_description(), uint64_t(c.j), program);
         const RegisterWrite expected[SWEEP_WRITES_PER_STEP] = {
             {0x00, c.multiple_reg}, {0x01, 0x21}, {0x02, c.level_reg}, {0x03, c.feedback_reg},
             {0x04, 0xF0}, {0x05, 0xF0}, {0x06, 0x00}, {0x07, 0x0F},
@@ -47,7 +47,7 @@ TEST(SweepStepProgram, WritesTheElevenRegistersInOrder) {
 TEST(SweepStepProgram, EveryStepEncodesItsOwnSetting) {
     for (int j = 0; j < SWEEP_STEPS; ++j) {
         RegisterWrite program[SWEEP_WRITES_PER_STEP];
-        sweep_step_program(j, program);
+        sweep_describe_program(sweep_default_description(), uint64_t(j), program);
         const int multiple = program[0].data & 15;
         const int total_level = program[2].data & 63;
         const int feedback = program[3].data & 7;

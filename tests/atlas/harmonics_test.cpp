@@ -3,7 +3,7 @@
 #include "layout.h"
 #include "picture.h"
 #include "harmonics.h"
-#include "sweep_job.h"
+#include "sweep_description.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -24,19 +24,20 @@ const std::vector<Harmonics> FIXTURE = {
     {},                                    // silence
 };
 
-// Seven periods of the note per step, as the sweep holds; the phases differ
-// from band to band.
+// Today's sweep whose first steps hold the fixture, seven periods of the
+// note per step as the sweep holds, the phases differing from band to
+// band; silence after them.
 std::vector<int16_t> render(const std::vector<Harmonics>& steps) {
-    std::vector<int16_t> samples;
-    for (const Harmonics& harmonics : steps) {
+    std::vector<int16_t> samples(SWEEP_SAMPLES);
+    for (size_t step = 0; step < steps.size(); ++step) {
         for (int i = 0; i < SWEEP_SAMPLES_PER_STEP; ++i) {
             double x = 0.0;
-            for (const auto& [band, db] : harmonics) {
+            for (const auto& [band, db] : steps[step]) {
                 const double cycles = (band + 1) * NOTE_PERIODS_PER_STEP / 2.0;
                 x += 32768.0 * std::pow(10.0, db / 20.0) *
                      std::sin(2.0 * M_PI * cycles * i / SWEEP_SAMPLES_PER_STEP + band);
             }
-            samples.push_back(static_cast<int16_t>(std::lround(x)));
+            samples[step * SWEEP_SAMPLES_PER_STEP + size_t(i)] = static_cast<int16_t>(std::lround(x));
         }
     }
     return samples;
@@ -45,17 +46,25 @@ std::vector<int16_t> render(const std::vector<Harmonics>& steps) {
 StepSpectra analyse_fixture() {
     const std::vector<int16_t> samples = render(FIXTURE);
     std::vector<double> heard;
-    StepSpectra spectra = analyse_steps(samples.data(), int(FIXTURE.size()),
+    StepSpectra spectra = analyse_sweep(samples.data(), sweep_default_description(),
                                         [&heard](double done) { heard.push_back(done); });
     EXPECT_FALSE(heard.empty());
     EXPECT_EQ(heard.back(), 1.0);
+    EXPECT_EQ(spectra.steps, SWEEP_STEPS);
+    return spectra;
+}
+
+// The spectra of the fixture's steps alone.
+StepSpectra fixture_spectra() {
+    StepSpectra spectra = analyse_fixture();
+    spectra.steps = int(FIXTURE.size());
+    spectra.level_db.resize(FIXTURE.size() * SPECTRUM_BANDS);
     return spectra;
 }
 
 TEST(Spectrum, ShowsTheChosenHarmonicsAndNothingElse) {
     const StepSpectra spectra = analyse_fixture();
-    ASSERT_EQ(spectra.steps, int(FIXTURE.size()));
-    for (int step = 0; step < spectra.steps; ++step) {
+    for (int step = 0; step < int(FIXTURE.size()); ++step) {
         for (int band = 0; band < SPECTRUM_BANDS; ++band) {
             SCOPED_TRACE(testing::Message() << "step " << step << ", band " << band);
             const auto chosen = FIXTURE[size_t(step)].find(band);
@@ -72,12 +81,13 @@ TEST(Spectrum, ShowsTheChosenHarmonicsAndNothingElse) {
 }
 
 TEST(Picture, DrawsEachStepsSpectrumInItsCell) {
-    const StepSpectra spectra = analyse_fixture();
-    const AtlasPicture picture = draw_atlas(spectra);
-    ASSERT_EQ(picture.width, ATLAS_WIDTH);
-    ASSERT_EQ(picture.height, ATLAS_HEIGHT);
+    const StepSpectra spectra = fixture_spectra();
+    const SweepGrid grid = sweep_grid(sweep_default_description());
+    const AtlasPicture picture = draw_atlas(spectra, sweep_default_description());
+    ASSERT_EQ(picture.width, grid.width);
+    ASSERT_EQ(picture.height, grid.height);
     for (int step = 0; step < spectra.steps; ++step) {
-        const Rect cell = cell_rect(step);
+        const Rect cell = grid_cell_rect(grid, uint64_t(step));
         for (int band = 0; band < SPECTRUM_BANDS; ++band) {
             for (int y = cell.y; y < cell.y + cell.height; ++y) {
                 ASSERT_EQ(picture.at(cell.x + band, y), level_colour(spectra.level(step, band)))
@@ -85,8 +95,8 @@ TEST(Picture, DrawsEachStepsSpectrumInItsCell) {
             }
         }
     }
-    EXPECT_EQ(picture.at(cell_rect(0).x + 1, cell_rect(0).y), level_colour(-12.0f));
-    const Rect unanalysed = cell_rect(int(FIXTURE.size()));
+    EXPECT_EQ(picture.at(grid_cell_rect(grid, 0).x + 1, grid_cell_rect(grid, 0).y), level_colour(-12.0f));
+    const Rect unanalysed = grid_cell_rect(grid, FIXTURE.size());
     EXPECT_EQ(picture.at(unanalysed.x, unanalysed.y), BACKGROUND_COLOUR);
 }
 
@@ -95,9 +105,10 @@ TEST(Picture, LabelsLeaveEveryCellAlone) {
     StepSpectra spectra;
     spectra.steps = SWEEP_STEPS;
     spectra.level_db.assign(size_t(SWEEP_STEPS) * SPECTRUM_BANDS, -50.0f);
-    const AtlasPicture picture = draw_atlas(spectra);
+    const SweepGrid grid = sweep_grid(sweep_default_description());
+    const AtlasPicture picture = draw_atlas(spectra, sweep_default_description());
     for (int j = 0; j < SWEEP_STEPS; ++j) {
-        const Rect cell = cell_rect(j);
+        const Rect cell = grid_cell_rect(grid, uint64_t(j));
         for (int y = cell.y; y < cell.y + cell.height; ++y) {
             for (int x = cell.x; x < cell.x + cell.width; ++x) {
                 ASSERT_EQ(picture.at(x, y), level_colour(-50.0f)) << "step " << j;
@@ -108,7 +119,7 @@ TEST(Picture, LabelsLeaveEveryCellAlone) {
 
 // The PNG file reads back as the same palette picture.
 TEST(Picture, PngHoldsThePicture) {
-    const AtlasPicture picture = draw_atlas(analyse_fixture());
+    const AtlasPicture picture = draw_atlas(fixture_spectra(), sweep_default_description());
     const std::vector<uint8_t> png = encode_png(picture);
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
@@ -135,17 +146,18 @@ TEST(Picture, ColoursRiseWithTheLevelAndStayOnTheScale) {
 
 // Every cell lies inside the picture, clear of every other cell.
 TEST(Layout, CellsTileThePanelsWithoutOverlap) {
-    std::vector<int> owner(size_t(ATLAS_WIDTH) * ATLAS_HEIGHT, -1);
+    const SweepGrid grid = sweep_grid(sweep_default_description());
+    std::vector<int> owner(size_t(grid.width) * size_t(grid.height), -1);
     for (int j = 0; j < SWEEP_STEPS; ++j) {
-        const Rect cell = cell_rect(j);
+        const Rect cell = grid_cell_rect(grid, uint64_t(j));
         ASSERT_EQ(cell.width, SPECTRUM_BANDS);
         ASSERT_GE(cell.x, 0);
         ASSERT_GE(cell.y, 0);
-        ASSERT_LE(cell.x + cell.width, ATLAS_WIDTH);
-        ASSERT_LE(cell.y + cell.height, ATLAS_HEIGHT);
+        ASSERT_LE(cell.x + cell.width, grid.width);
+        ASSERT_LE(cell.y + cell.height, grid.height);
         for (int y = cell.y; y < cell.y + cell.height; ++y) {
             for (int x = cell.x; x < cell.x + cell.width; ++x) {
-                int& pixel = owner[size_t(y) * ATLAS_WIDTH + size_t(x)];
+                int& pixel = owner[size_t(y) * size_t(grid.width) + size_t(x)];
                 ASSERT_EQ(pixel, -1) << "steps " << pixel << " and " << j;
                 pixel = j;
             }

@@ -1,7 +1,6 @@
 // The page around the picture and the audio.
 #include "page.h"
-#include "step_lookup.h"
-#include "sweep_job.h"
+#include "sweep_description.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,7 @@ TEST(Page, Base64AsTheStandardWritesIt) {
 TEST(Page, CarriesThePictureTheAudioAndEveryStepsRegisters) {
     const std::vector<uint8_t> png = bytes_of("\x89PNG picture");
     const std::vector<uint8_t> ogg = bytes_of("OggS audio");
-    const std::string page = build_page(png, ogg);
+    const std::string page = build_page(sweep_default_description(), png, ogg);
 
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(page.find("src=\"data:image/png;base64," + base64(png) + "\""), std::string::npos);
@@ -43,9 +42,11 @@ TEST(Page, CarriesThePictureTheAudioAndEveryStepsRegisters) {
     constexpr uint8_t NOTE_INSTRUMENT_VOLUME[] = {0x15, 0x19, 0x00};
     std::vector<uint8_t> registers;
     for (int j = 0; j < SWEEP_STEPS; ++j) {
-        uint8_t voice[USER_VOICE_BYTES];
-        step_user_voice(j, voice);
-        registers.insert(registers.end(), voice, voice + USER_VOICE_BYTES);
+        RegisterWrite program[SWEEP_WRITES_PER_STEP];
+        sweep_describe_program(sweep_default_description(), uint64_t(j), program);
+        for (int i = 0; i < VOICE_BYTES; ++i) {
+            registers.push_back(program[i].data);
+        }
         registers.insert(registers.end(), std::begin(NOTE_INSTRUMENT_VOLUME), std::end(NOTE_INSTRUMENT_VOLUME));
     }
     EXPECT_NE(page.find("\"writesPerStep\":11,"), std::string::npos);

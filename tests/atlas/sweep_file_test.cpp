@@ -14,6 +14,13 @@
 
 namespace {
 
+// Today's sweep, its file at `path`.
+SweepDescription today_at(const std::string& path) {
+    SweepDescription d = sweep_default_description();
+    d.file = path;
+    return d;
+}
+
 // A file of the sweep's format whose sample n is n's low 16 bits, so that
 // both bytes of every sample and their order show.
 std::string numbered_sweep_file() {
@@ -30,7 +37,7 @@ TEST(SweepFile, ReadsEverySampleLittleEndian) {
     ScratchDir dir;
     write_file(dir.file(SWEEP_FILE_NAME), numbered_sweep_file());
     std::vector<int16_t> samples;
-    ASSERT_EQ(read_sweep_file(dir.file(SWEEP_FILE_NAME), samples), "");
+    ASSERT_EQ(read_sweep_file(today_at(dir.file(SWEEP_FILE_NAME)), samples), "");
     ASSERT_EQ(samples.size(), SWEEP_SAMPLES);
     for (uint32_t n = 0; n < SWEEP_SAMPLES; ++n) {
         ASSERT_EQ(uint16_t(samples[n]), uint16_t(n)) << n;
@@ -59,7 +66,7 @@ TEST(SweepFile, AnythingElseIsRefusedAndNothingIsWritten) {
         const std::string path = dir.file(SWEEP_FILE_NAME);
         write_file(path, c.content);
         std::vector<int16_t> samples;
-        EXPECT_EQ(read_sweep_file(path, samples), path + TEXT_ATLAS_NOT_A_SWEEP);
+        EXPECT_EQ(read_sweep_file(today_at(path), samples), path + TEXT_ATLAS_NOT_A_SWEEP);
 
         const ConsoleRun run = run_console(dir.path(), {"atlas"});
         EXPECT_EQ(run.status, 1);
@@ -75,7 +82,7 @@ TEST(SweepFile, AFileThatCannotBeReadIsSaidSo) {
     ScratchDir dir;
     std::vector<int16_t> samples;
     const std::string path = dir.file("missing.wav");
-    EXPECT_EQ(read_sweep_file(path, samples), path + TEXT_ATLAS_CANNOT_READ);
+    EXPECT_EQ(read_sweep_file(today_at(path), samples), path + TEXT_ATLAS_CANNOT_READ);
 }
 
 }  // namespace
