@@ -10,7 +10,7 @@ const LAB_FUNCTIONS = [
   "lab_voice_parse", "lab_voice_field_count", "lab_voice_field_name", "lab_voice_field_max",
   "lab_voice_field_modulator_only", "lab_voice_field_get", "lab_voice_field_set", "lab_event_writes",
   "lab_instrument_write", "lab_phrase_new", "lab_phrase_default", "lab_phrase_of_notes", "lab_bad_note",
-  "lab_phrase_add", "lab_phrase_event_count", "lab_phrase_end_tick", "lab_phrase_event", "lab_phrase_vgm",
+  "lab_phrase_add", "lab_phrase_end_tick", "lab_phrase_event", "lab_phrase_vgm",
   "lab_phrase_wav", "lab_phrase_delete",
 ];
 
@@ -68,7 +68,7 @@ function bindLab(mod) {
     const values = [event.tick, EVENT_KINDS.indexOf(event.kind), event.channel ?? 0, event.note?.fnum ?? 0,
       event.note?.block ?? 0, event.instrument ?? 0, event.volume ?? 0, event.address ?? 0, event.data ?? 0];
     if (!values.every((v) => Number.isInteger(v) && v >= 0 && v <= 0xffffffff)) {
-      throw new RangeError(`not an event: ${JSON.stringify(event)}`);
+      throw new RangeError(`not an event of a phrase: ${String(event?.kind).slice(0, 20)} at ${String(event?.tick).slice(0, 20)}`);
     }
     words(scratch + AT_EVENT, values.length).set(values);
     return scratch + AT_EVENT;
@@ -102,7 +102,7 @@ function bindLab(mod) {
     try {
       for (const event of phrase.events) {
         if (!mod._lab_phrase_add(pointer, eventIn(event))) {
-          throw new RangeError(`an event out of range or order: ${JSON.stringify(event)}`);
+          throw new RangeError(`an event out of range or order: ${event.kind} at ${event.tick}`);
         }
       }
       return f(pointer);
@@ -183,7 +183,7 @@ function bindLab(mod) {
    */
   api.eventWrites = (event) => {
     const count = mod._lab_event_writes(eventIn(event), scratch + AT_WRITES);
-    if (count < 0) throw new RangeError(`not an event: ${JSON.stringify(event)}`);
+    if (count < 0) throw new RangeError(`an event out of range: ${event.kind} at ${event.tick}`);
     const out = bytes(scratch + AT_WRITES, 2 * count);
     return Array.from({ length: count }, (_, i) => [out[2 * i], out[2 * i + 1]]);
   };

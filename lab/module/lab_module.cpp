@@ -274,10 +274,6 @@ int32_t lab_phrase_add(Phrase* phrase, const LabEvent* words) {
     return 1;
 }
 
-uint32_t lab_phrase_event_count(const Phrase* phrase) {
-    return uint32_t(phrase->events.size());
-}
-
 uint32_t lab_phrase_end_tick(const Phrase* phrase) {
     return phrase->end_tick;
 }
