@@ -1,12 +1,12 @@
-// The chip as an AudioWorkletNode. The library's source (YM2413.source, from
-// the classic script the page inlines) goes in with the processor's code
-// as a data: URL, which a page opened from disk can add.
+// The chip as an AudioWorkletNode. The lab module's source (VantorLab.source,
+// from the classic script the page inlines) goes in with the processor's
+// code as a data: URL, which a page opened from disk can add.
 
 const addedTo = new WeakMap();
 
 function addProcessor(context, workletCode) {
   if (!addedTo.has(context)) {
-    const code = `const YM2413 = ${globalThis.YM2413.source};\n${workletCode}`;
+    const code = `const VantorLab = ${globalThis.VantorLab.source};\n${workletCode}`;
     addedTo.set(context, context.audioWorklet.addModule(
       `data:text/javascript;charset=utf-8,${encodeURIComponent(code)}`));
   }

@@ -2,7 +2,7 @@
 // keys laid out as trackers do: the lower row (Z S X D C V ...) from C of
 // the current octave, the upper row (Q 2 W 3 E ...) an octave above, and
 // "-" and "=" to move the octave. press(midi) on key down, release(midi)
-// on key up.
+// on key up; noteName(midi) names a key.
 
 const LOWER_ROW = ["KeyZ", "KeyS", "KeyX", "KeyD", "KeyC", "KeyV", "KeyG", "KeyB", "KeyH", "KeyN", "KeyJ",
   "KeyM", "Comma", "KeyL", "Period", "Semicolon", "Slash"];
@@ -14,11 +14,6 @@ const LOWEST_OCTAVE = 0;
 const HIGHEST_OCTAVE = 7;
 const SHOWN_KEYS = 29;  // C to E two octaves up, as far as the upper row reaches
 const BLACK = new Set([1, 3, 6, 8, 10]);
-const NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
-
-export function noteName(midi) {
-  return NAMES[midi % 12] + (Math.floor(midi / 12) - 1);
-}
 
 // The semitone above C of the current octave a computer key plays, or null.
 export function keyOffset(code) {
@@ -28,7 +23,7 @@ export function keyOffset(code) {
   return upper >= 0 ? 12 + upper : null;
 }
 
-export function keyboard(root, octaveText, press, release) {
+export function keyboard(root, octaveText, noteName, press, release) {
   let octave = 4;
   const held = new Map();  // computer key or pointer id -> midi
 

@@ -1,23 +1,20 @@
 // The voice lab: the chip playing in the page, the voice panel, the
 // keyboard, the live pictures and the take-away, wired together. The page
-// inlines the library as a classic script (global YM2413) and the
-// processor's code as #lab-worklet. window.lab is what the lab shows and
+// inlines the lab module as a classic script (global VantorLab: the chip
+// and the formats the console writes) and the processor's code as
+// #lab-worklet. window.lab is what the lab shows and
 // does, readable from outside (the atlas and the tests use it).
 import { chipNode, renderProgram } from "./chip_node.mjs";
 import { keyboard } from "./keyboard.mjs";
-import { noteFromMidi } from "./notes.mjs";
 import { player } from "./player.mjs";
 import { scope } from "./scope.mjs";
-import { COPY_FORMS, copyText, download, phraseFiles } from "./take_away.mjs";
-import { voiceHex } from "./voice_formats.mjs";
+import { COPY_FORMS, copyText, download } from "./take_away.mjs";
 import { voicePanel } from "./voice_panel.mjs";
 
 // The voice of step 0 of today's sweep (and of any sweep by default) to start with.
 const FIRST_VOICE = [0x20, 0x21, 0x00, 0x00, 0xf0, 0xf0, 0x00, 0x0f];
-// The chip's samples are quiet; the WAV makes them four times louder too.
-const OUTPUT_GAIN = 4;
 
-const ym = globalThis.YM2413.loadSync();
+const ym = globalThis.VantorLab.loadSync();
 const workletCode = document.getElementById("lab-worklet").textContent;
 const status = document.getElementById("lab-status");
 
@@ -39,7 +36,8 @@ function start() {
     const node = await chipNode(context, workletCode);
     node.port.postMessage(pending.map(([address, data]) => [0, address, data]));
     pending = [];
-    const gain = new GainNode(context, { gain: OUTPUT_GAIN });
+    // The chip's samples are quiet; played as loud as the files make them.
+    const gain = new GainNode(context, { gain: ym.outputGain });
     const analyser = new AnalyserNode(context, { fftSize: 8192 });
     node.connect(gain).connect(analyser).connect(context.destination);
     const pictures = scope(analyser, document.getElementById("lab-wave"), document.getElementById("lab-spectrum"));
@@ -65,14 +63,14 @@ const panel = voicePanel(document.getElementById("lab-panel"), ym, (setting) => 
   notes.update(played.voice);
   played.voice = Array.from(setting.voice);
 });
-const notes = player(write, panel.setting);
+const notes = player(ym, write, panel.setting);
 FIRST_VOICE.forEach((data, address) => write(address, data));
 panel.load({ voice: FIRST_VOICE });
 
-keyboard(document.getElementById("lab-keys"), document.getElementById("lab-octave"),
+keyboard(document.getElementById("lab-keys"), document.getElementById("lab-octave"), ym.noteName,
   (midi) => {
     start();
-    const note = noteFromMidi(midi);
+    const note = ym.noteFromMidi(midi);
     if (note !== null) notes.press(midi, note);
   },
   (midi) => notes.release(midi));
@@ -80,14 +78,18 @@ keyboard(document.getElementById("lab-keys"), document.getElementById("lab-octav
 const copies = document.getElementById("lab-copy");
 for (const [name, form] of Object.entries(COPY_FORMS)) {
   const button = Object.assign(document.createElement("button"), { textContent: `copy ${name}` });
-  button.addEventListener("click", () => copyText(form(panel.setting.voice)));
+  button.addEventListener("click", () => copyText(ym.voiceForms(panel.setting.voice)[form]));
   copies.append(button);
 }
-for (const [kind, type] of [["wav", "audio/wav"], ["vgm", "audio/x-vgm"]]) {
+for (const [kind, type, file] of [["wav", "audio/wav", ym.phraseWav], ["vgm", "audio/x-vgm", ym.phraseVgm]]) {
   document.getElementById(`lab-${kind}`).addEventListener("click", () => {
     const phrase = notes.phrase();
-    const name = `ym2413_voice_${voiceHex(phrase.voice).replaceAll(" ", "")}.${kind}`;
-    download(phraseFiles(ym, phrase)[kind], name, type);
+    const name = `ym2413_voice_${ym.voiceForms(phrase.voice).hex.replaceAll(" ", "")}.${kind}`;
+    try {
+      download(file(phrase), name, type);
+    } catch (error) {
+      status.textContent = `No ${kind.toUpperCase()}: ${error.message}`;
+    }
   });
 }
 

@@ -1,16 +1,14 @@
 // Notes on the nine melody channels and the phrase they make. A key takes
 // the channel released longest ago (a held one only when all nine are
 // held); every register write goes to the chip at once and, with its time in
-// 44,100 Hz ticks, into the phrase, so that the phrase renders again as it
-// was heard. A phrase begins at a key press after PHRASE_GAP_MS with no key
-// down, and ends PHRASE_RELEASE_TICKS after its last event.
-import { noteBlockHigh, noteFnumLow } from "./notes.mjs";
-import { keyOff, keyOn, PHRASE_RELEASE_TICKS, PHRASE_TICK_RATE, phraseDefault } from "./phrase.mjs";
-
+// the phrase's ticks, into the phrase, so that the phrase renders again as
+// it was heard. The writes of a key, and the phrase's ticks, are the
+// module's. A phrase begins at a key press after PHRASE_GAP_MS with no key
+// down, and ends the module's release time after its last event.
 const CHANNELS = 9;
 const PHRASE_GAP_MS = 2000;
 
-export function player(write, setting) {
+export function player(ym, write, setting) {
   // key: what holds the channel (a MIDI note number, or another name), or null.
   const channels = Array.from({ length: CHANNELS }, () => ({ key: null, note: null, freedAt: -Infinity }));
   let phrase = null;
@@ -18,18 +16,18 @@ export function player(write, setting) {
   let lastKeyAt = -Infinity;
 
   function tick() {
-    return Math.round(((performance.now() - phraseStart) * PHRASE_TICK_RATE) / 1000);
+    return Math.round(((performance.now() - phraseStart) * ym.tickRate) / 1000);
   }
 
   function record(event) {
     if (phrase === null) return;
     phrase.events.push(event);
-    phrase.endTick = event.tick + PHRASE_RELEASE_TICKS;
+    phrase.endTick = event.tick + ym.releaseTicks;
   }
 
-  function send(address, data) {
-    write(address, data);
-    record({ tick: tick(), kind: "write", address, data });
+  function play(event) {
+    for (const [address, data] of ym.eventWrites(event)) write(address, data);
+    record(event);
   }
 
   // A note { fnum, block } held as `key`.
@@ -47,17 +45,12 @@ export function player(write, setting) {
     if (channel.key !== null) stop(number);
     channel.key = key;
     channel.note = note;
-    const event = keyOn(tick(), number, note, setting.instrument, setting.volume);
-    write(0x30 + number, (event.instrument << 4) | event.volume);
-    write(0x10 + number, noteFnumLow(note));
-    write(0x20 + number, noteBlockHigh(note, true));
-    record(event);
+    play({ tick: tick(), kind: "keyOn", channel: number, note, instrument: setting.instrument, volume: setting.volume });
   }
 
   function stop(number) {
     const channel = channels[number];
-    write(0x20 + number, noteBlockHigh(channel.note, false));
-    record(keyOff(tick(), number, channel.note));
+    play({ tick: tick(), kind: "keyOff", channel: number, note: channel.note });
     channel.key = null;
     channel.freedAt = performance.now();
   }
@@ -70,12 +63,14 @@ export function player(write, setting) {
 
   // The voice, instrument and volume now, also on held notes.
   function update(previousVoice) {
+    const writes = [];
     setting.voice.forEach((data, address) => {
-      if (previousVoice[address] !== data) send(address, data);
+      if (previousVoice[address] !== data) writes.push([address, data]);
     });
     channels.forEach((channel, number) => {
-      if (channel.key !== null) send(0x30 + number, (setting.instrument << 4) | setting.volume);
+      if (channel.key !== null) writes.push(ym.instrumentWrite(number, setting.instrument, setting.volume));
     });
+    for (const [address, data] of writes) play({ tick: tick(), kind: "write", address, data });
   }
 
   return {
@@ -84,6 +79,6 @@ export function player(write, setting) {
     update,
     held: () => channels.filter((c) => c.key !== null).length,
     // The last phrase played, or the default phrase of the voice.
-    phrase: () => phrase ?? phraseDefault(setting.voice),
+    phrase: () => phrase ?? ym.phraseDefault(setting.voice),
   };
 }

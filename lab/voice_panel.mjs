@@ -1,16 +1,9 @@
 // The voice panel: every field of the user voice as a named control with its
 // range, the eight register bytes in hex, and the instrument, tone set and
-// volume played. The fields go to and from the bytes through the module's
-// own unpackPatch and packPatch, so both views always say what the chip reads.
-import { voiceHex } from "./voice_formats.mjs";
-
-// [label, patch field, highest value, modulator only]
-const FIELDS = [
-  ["AM", "tremolo", 1], ["VIB", "vibrato", 1], ["EG", "sustained", 1], ["KSR", "keyScaleRate", 1],
-  ["ML", "multiple", 15], ["KSL", "keyScaleLevel", 3], ["AR", "attack", 15], ["DR", "decay", 15],
-  ["SL", "sustainLevel", 15], ["RR", "release", 15], ["WS", "halfWave", 1],
-  ["TL", "totalLevel", 63, true], ["FB", "feedback", 7, true],
-];
+// volume played. The fields, their ranges and the bytes' text are the
+// module's, as the console tables and reads them, and the fields go to and
+// from the bytes through the chip's own decoding, so both views always say
+// what the chip reads.
 const OPERATORS = ["mod", "car"];
 const INSTRUMENTS = [
   "user voice", "1 violin", "2 guitar", "3 piano", "4 flute", "5 clarinet", "6 oboe", "7 trumpet",
@@ -25,13 +18,6 @@ function element(tag, properties = {}, children = []) {
   return made;
 }
 
-// Eight hex bytes, separated by spaces or not, or null.
-export function parseVoiceHex(text) {
-  const digits = text.replace(/0x/gi, "").replace(/[\s,]+/g, "");
-  if (!/^[0-9a-f]{16}$/i.test(digits)) return null;
-  return Uint8Array.from(digits.match(/../g), (pair) => parseInt(pair, 16));
-}
-
 // Builds the panel in `root`; onChange(setting) after every change, where
 // setting = { voice, instrument, toneSet, volume }.
 export function voicePanel(root, ym, onChange) {
@@ -39,11 +25,11 @@ export function voicePanel(root, ym, onChange) {
   const controls = new Map();  // "mod AR" -> input
 
   const table = element("table", { className: "fields" });
-  table.append(element("tr", {}, [element("th"), ...FIELDS.map(([label, , high]) =>
-    element("th", { title: `0-${high}` }, [label]))]));
+  table.append(element("tr", {}, [element("th"), ...ym.voiceFields.map(({ name, max }) =>
+    element("th", { title: `0-${max}` }, [name]))]));
   for (const [side, operator] of OPERATORS.entries()) {
     const row = element("tr", {}, [element("th", {}, [operator])]);
-    for (const [label, field, high, modulatorOnly] of FIELDS) {
+    for (const [field, { name: label, max: high, modulatorOnly }] of ym.voiceFields.entries()) {
       if (modulatorOnly && side === 1) {
         row.append(element("td"));
         continue;
@@ -68,7 +54,7 @@ export function voicePanel(root, ym, onChange) {
   const bytes = element("input", { className: "bytes", spellcheck: false, title: "registers 00-07 in hex" });
   bytes.setAttribute("aria-label", "registers 00-07");
   bytes.addEventListener("input", () => {
-    const voice = parseVoiceHex(bytes.value);
+    const voice = ym.parseVoice(bytes.value);
     bytes.classList.toggle("bad", voice === null);
     if (voice !== null) setVoice(voice, { keepText: true });
   });
@@ -102,9 +88,8 @@ export function voicePanel(root, ym, onChange) {
   );
 
   function showControls() {
-    const pair = ym.unpackPatch(setting.voice);
     for (const input of controls.values()) {
-      const value = pair[input.dataset.side][input.dataset.field];
+      const value = ym.voiceField(setting.voice, Number(input.dataset.field), Number(input.dataset.side));
       if (input.type === "checkbox") input.checked = value === 1;
       else input.value = value;
       input.classList.remove("bad");
@@ -116,17 +101,15 @@ export function voicePanel(root, ym, onChange) {
     const bad = !Number.isInteger(value) || value < 0 || value > Number(changed.max || 1);
     changed.classList.toggle("bad", bad);
     if (bad) return;
-    const pair = ym.unpackPatch(setting.voice);
-    pair[changed.dataset.side][changed.dataset.field] = value;
-    setting.voice = ym.packPatch(pair);
-    bytes.value = voiceHex(setting.voice);
+    setting.voice = ym.withVoiceField(setting.voice, Number(changed.dataset.field), Number(changed.dataset.side), value);
+    bytes.value = ym.voiceForms(setting.voice).hex;
     bytes.classList.remove("bad");
     onChange(setting);
   }
 
   function setVoice(voice, { keepText = false } = {}) {
     setting.voice = Uint8Array.from(voice);
-    if (!keepText) bytes.value = voiceHex(setting.voice);
+    if (!keepText) bytes.value = ym.voiceForms(setting.voice).hex;
     showControls();
     onChange(setting);
   }

@@ -1,5 +1,5 @@
 // The lab's AudioWorklet processor: the chip at the context's rate through
-// its own rate converter. The page prepends `const YM2413 = <library>;` and
+// its own rate converter. The page prepends `const VantorLab = <module>;` and
 // adds the whole as a data: URL (a page opened from disk cannot add a blob:
 // URL).
 //
@@ -8,13 +8,13 @@
 // given in processorOptions is queued before the first frame, so an offline
 // rendering is exact. A message { toneSet } loads a built-in tone set, in
 // turn with the writes before it.
-const ym = YM2413.loadSync();
+const ym = VantorLab.loadSync();
 const TONE_SET = -1;  // in place of an address: load the tone set `data`
 
 registerProcessor("ym2413-lab", class extends AudioWorkletProcessor {
   constructor(options) {
     super();
-    this.chip = new ym.Chip(3579545, sampleRate);
+    this.chip = new ym.Chip(ym.masterClock, sampleRate);
     this.queue = [];
     this.add(options.processorOptions?.program ?? []);
     this.port.onmessage = ({ data }) => this.add(Array.isArray(data) ? data : [[0, TONE_SET, data.toneSet]]);

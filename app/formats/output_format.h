@@ -12,7 +12,10 @@ constexpr uint32_t OUTPUT_SAMPLE_RATE = 49716;
 // The name files carry as their creator.
 constexpr char OUTPUT_CREATOR[] = "YM2413 Vantor";
 
-// A chip sample as stored in a file: times 4, clamped to 16 bits.
+// How much louder a file is than the chip's samples.
+constexpr int32_t OUTPUT_GAIN = 4;
+
+// A chip sample as stored in a file: times OUTPUT_GAIN, clamped to 16 bits.
 int16_t output_scale_sample(int16_t chip_sample);
 
 #endif

@@ -74,23 +74,31 @@ std::vector<PhraseWrite> phrase_writes(const Phrase& phrase) {
         writes.push_back({0, static_cast<uint8_t>(i), phrase.voice[i]});
     }
     for (const PhraseEvent& event : phrase.events) {
-        const uint32_t t = event.tick;
-        const uint8_t channel = event.channel;
-        switch (event.kind) {
-        case PhraseEventKind::Write:
-            writes.push_back({t, event.address, event.data});
-            break;
-        case PhraseEventKind::KeyOn:
-            writes.push_back({t, uint8_t(0x30 + channel), uint8_t(event.instrument << 4 | event.volume)});
-            writes.push_back({t, uint8_t(0x10 + channel), note_fnum_low(event.note)});
-            writes.push_back({t, uint8_t(0x20 + channel), note_block_high(event.note, true)});
-            break;
-        case PhraseEventKind::KeyOff:
-            writes.push_back({t, uint8_t(0x20 + channel), note_block_high(event.note, false)});
-            break;
-        }
+        phrase_event_writes(event, &writes);
     }
     return writes;
+}
+
+void phrase_event_writes(const PhraseEvent& event, std::vector<PhraseWrite>* writes) {
+    const uint32_t t = event.tick;
+    const uint8_t channel = event.channel;
+    switch (event.kind) {
+    case PhraseEventKind::Write:
+        writes->push_back({t, event.address, event.data});
+        break;
+    case PhraseEventKind::KeyOn:
+        writes->push_back(phrase_instrument_write(t, channel, event.instrument, event.volume));
+        writes->push_back({t, uint8_t(0x10 + channel), note_fnum_low(event.note)});
+        writes->push_back({t, uint8_t(0x20 + channel), note_block_high(event.note, true)});
+        break;
+    case PhraseEventKind::KeyOff:
+        writes->push_back({t, uint8_t(0x20 + channel), note_block_high(event.note, false)});
+        break;
+    }
+}
+
+PhraseWrite phrase_instrument_write(uint32_t tick, uint8_t channel, uint8_t instrument, uint8_t volume) {
+    return {tick, uint8_t(0x30 + channel), uint8_t(instrument << 4 | volume)};
 }
 
 uint32_t phrase_sample_of_tick(uint32_t tick) {

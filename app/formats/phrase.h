@@ -66,6 +66,13 @@ Phrase phrase_of_notes(const uint8_t voice[VOICE_BYTES], const std::vector<ChipN
 // the key bit clear and the note kept, so the release sounds at its pitch.
 std::vector<PhraseWrite> phrase_writes(const Phrase& phrase);
 
+// The writes of one event, as phrase_writes() makes them, added to *writes.
+void phrase_event_writes(const PhraseEvent& event, std::vector<PhraseWrite>* writes);
+
+// Register 0x30 + channel: the instrument (0 the user voice, 1-15 built in)
+// in the high four bits, the attenuation 0-15 in the low.
+PhraseWrite phrase_instrument_write(uint32_t tick, uint8_t channel, uint8_t instrument, uint8_t volume);
+
 // The chip sample (at 49,716 Hz) before which a write at `tick` is made:
 // floor(tick x 49,716 / 44,100).
 uint32_t phrase_sample_of_tick(uint32_t tick);

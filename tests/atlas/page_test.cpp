@@ -33,7 +33,7 @@ TEST(Page, CarriesThePictureTheAudioAndEveryStepsRegisters) {
     EXPECT_NE(page.find("src=\"data:image/png;base64," + base64(png) + "\""), std::string::npos);
     EXPECT_NE(page.find(">" + base64(ogg) + "</script>"), std::string::npos);
     for (const char* marker : {"{{data}}", "{{image}}", "{{audio}}", "{{atlas_style}}", "{{atlas_script}}",
-                               "{{lab_style}}", "{{lab_markup}}", "{{lab_script}}", "{{lab_worklet}}", "{{ym2413}}"}) {
+                               "{{lab_style}}", "{{lab_markup}}", "{{lab_script}}", "{{lab_worklet}}", "{{lab_module}}"}) {
         EXPECT_EQ(page.find(marker), std::string::npos) << marker;
     }
 

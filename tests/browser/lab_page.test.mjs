@@ -96,6 +96,23 @@ describe("the lab as it opens", () => {
     }
   });
 
+  test("the copy buttons copy the voice as the console prints it", async () => {
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    for (const voice of [BUSY_VOICE, "20 21 00 08 F0 F0 00 0F"]) {
+      await page.fill("#lab-panel input.bytes", voice.toLowerCase());
+      const printed = consoleVoice(voice);
+      const [, hex] = /^registers 00-07: (.*)$/m.exec(printed);
+      const expected = { "copy hex": hex, "copy C array": printed.split("\nC:\n")[1].split("\nassembler:\n")[0],
+        "copy db lines": printed.split("\nassembler:\n")[1] };
+      for (const [button, text] of Object.entries(expected)) {
+        await page.evaluate(() => navigator.clipboard.writeText(""));
+        await page.getByRole("button", { name: button, exact: true }).click();
+        await page.waitForFunction(() => navigator.clipboard.readText().then((t) => t !== ""));
+        assert.equal(await page.evaluate(() => navigator.clipboard.readText()), text, `${voice}: ${button}`);
+      }
+    }
+  });
+
   test("the fields and the bytes stay in step, each way", async () => {
     for (const voice of [BUSY_VOICE, "00 00 00 00 00 00 00 00", "FF FF FF FF FF FF FF FF", "20 21 00 08 F0 F0 00 0F"]) {
       await page.fill("#lab-panel input.bytes", voice.toLowerCase());

@@ -2,8 +2,6 @@
 // says of the same voice or step.
 import { execFileSync } from "node:child_process";
 
-const FIELDS = ["AM", "VIB", "EG", "KSR", "ML", "KSL", "AR", "DR", "SL", "RR", "WS", "TL", "FB"];
-
 // The panel's fields: { "mod AR": 15, ... }.
 export function panelControls(page) {
   return page.evaluate(() => Object.fromEntries([...document.querySelectorAll("#lab-panel td input")].map(
@@ -18,9 +16,10 @@ export function panelBytes(page) {
 export function consoleFields(program, bytes, cwd) {
   const lines = execFileSync(program, ["voice", ...bytes.split(" ")], { cwd, encoding: "utf8" }).split("\n");
   const header = lines.findIndex((line) => line.trim().startsWith("AM"));
+  const names = lines[header].trim().split(/\s+/);
   const fields = {};
   for (const [row, operator] of [[header + 1, "mod"], [header + 2, "car"]]) {
-    lines[row].trim().split(/\s+/).slice(1).forEach((value, i) => { fields[`${operator} ${FIELDS[i]}`] = Number(value); });
+    lines[row].trim().split(/\s+/).slice(1).forEach((value, i) => { fields[`${operator} ${names[i]}`] = Number(value); });
   }
   return fields;
 }

@@ -20,10 +20,10 @@ TEST(LabCommand, WritesTheWholeLabPageInTheCurrentDirectory) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"ym2413_lab.html"});
     const std::string page = read_file(dir.file("ym2413_lab.html"));
     for (const char* part : {"<title>YM2413 Vantor voice lab</title>", "#lab-keys", "id=\"lab-panel\"",
-                             "registerProcessor(\"ym2413-lab\"", "var YM2413 = ", "voicePanel", "</html>"}) {
+                             "registerProcessor(\"ym2413-lab\"", "var VantorLab = ", "voicePanel", "</html>"}) {
         EXPECT_NE(page.find(part), std::string::npos) << part;
     }
-    for (const char* marker : {"{{lab_style}}", "{{lab_markup}}", "{{lab_script}}", "{{lab_worklet}}", "{{ym2413}}"}) {
+    for (const char* marker : {"{{lab_style}}", "{{lab_markup}}", "{{lab_script}}", "{{lab_worklet}}", "{{lab_module}}"}) {
         EXPECT_EQ(page.find(marker), std::string::npos) << marker;
     }
     EXPECT_EQ(page.find("src=\"http"), std::string::npos);

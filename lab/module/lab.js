@@ -1,0 +1,226 @@
+// The lab module's JavaScript face: the chip's class and functions (from
+// wasm/chip.js, placed before this file) and the formats the console
+// writes, through lab_module.cpp. The build places the loader, chip.js and
+// this file inside one function whose result is the library: see
+// lab/module/build. Arguments out of range throw RangeError.
+
+// The C functions of lab_module.cpp.
+const LAB_FUNCTIONS = [
+  "lab_figures", "lab_note_parse", "lab_note_from_midi", "lab_note_name", "lab_voice_form",
+  "lab_voice_parse", "lab_voice_field_count", "lab_voice_field_name", "lab_voice_field_max",
+  "lab_voice_field_modulator_only", "lab_voice_field_get", "lab_voice_field_set", "lab_event_writes",
+  "lab_instrument_write", "lab_phrase_new", "lab_phrase_default", "lab_phrase_of_notes", "lab_bad_note",
+  "lab_phrase_add", "lab_phrase_end_tick", "lab_phrase_event", "lab_phrase_vgm",
+  "lab_phrase_wav", "lab_phrase_delete",
+];
+
+// PhraseEventKind's values, by their index.
+const EVENT_KINDS = ["write", "keyOn", "keyOff"];
+// lab_voice_form's forms, by their number.
+const VOICE_FORMS = ["hex", "cArray", "dbLines", "fields"];
+// The scratch area: an event's nine words, a voice, three writes, a size.
+const AT_EVENT = 0;
+const AT_VOICE = 36;
+const AT_WRITES = 44;
+const AT_SIZE = 52;
+const SCRATCH = 56;
+// lab_figures's, in its order.
+const FIGURES = ["masterClock", "sampleRate", "outputGain", "tickRate", "releaseTicks", "phraseMaxTicks"];
+
+function bindLab(mod) {
+  const api = bindModule(mod);
+  const scratch = mod._malloc(SCRATCH);
+  const bytes = (address, length) => new Uint8Array(mod.memory.buffer, address, length);
+  const words = (address, length) => new Uint32Array(mod.memory.buffer, address, length);
+
+  // Texts go both ways in UTF-8; only the page and Node pass any, so an
+  // AudioWorklet, which may lack TextEncoder and TextDecoder, needs neither.
+  function readText(address) {
+    if (address === 0) return null;
+    const memory = new Uint8Array(mod.memory.buffer);
+    const end = memory.indexOf(0, address);
+    return new TextDecoder().decode(memory.subarray(address, end));
+  }
+  // Calls f with the text's address in the module.
+  function withText(text, f) {
+    if (typeof text !== "string") throw new RangeError(`${text} is not a text`);
+    const utf8 = new TextEncoder().encode(text);
+    const address = mod._malloc(utf8.length + 1);
+    if (address === 0) throw new Error("no memory for a text");
+    try {
+      bytes(address, utf8.length + 1).set([...utf8, 0]);
+      return f(address);
+    } finally {
+      mod._free(address);
+    }
+  }
+  function voiceIn(voice) {
+    const values = Array.from(voice ?? []);
+    if (values.length !== 8 || !values.every((b) => Number.isInteger(b) && b >= 0 && b <= 255)) {
+      throw new RangeError("voice must be eight bytes 0-255");
+    }
+    bytes(scratch + AT_VOICE, 8).set(values);
+    return scratch + AT_VOICE;
+  }
+  const noteOut = (packed) => (packed < 0 ? null : { fnum: packed & 0x1ff, block: packed >> 9 });
+
+  function eventIn(event) {
+    const values = [event.tick, EVENT_KINDS.indexOf(event.kind), event.channel ?? 0, event.note?.fnum ?? 0,
+      event.note?.block ?? 0, event.instrument ?? 0, event.volume ?? 0, event.address ?? 0, event.data ?? 0];
+    if (!values.every((v) => Number.isInteger(v) && v >= 0 && v <= 0xffffffff)) {
+      throw new RangeError(`not an event of a phrase: ${String(event?.kind).slice(0, 20)} at ${String(event?.tick).slice(0, 20)}`);
+    }
+    words(scratch + AT_EVENT, values.length).set(values);
+    return scratch + AT_EVENT;
+  }
+  function eventOut() {
+    const [tick, kind, channel, fnum, block, instrument, volume, address, data] = words(scratch + AT_EVENT, 9);
+    const name = EVENT_KINDS[kind];
+    if (name === "write") return { tick, kind: name, address, data };
+    const note = { fnum, block };
+    return name === "keyOn" ? { tick, kind: name, channel, note, instrument, volume } : { tick, kind: name, channel, note };
+  }
+
+  function phraseOut(pointer) {
+    try {
+      const events = [];
+      for (let i = 0; mod._lab_phrase_event(pointer, i, scratch + AT_EVENT); ++i) events.push(eventOut());
+      return { voice: Array.from(bytes(scratch + AT_VOICE, 8)), events, endTick: mod._lab_phrase_end_tick(pointer) };
+    } finally {
+      mod._lab_phrase_delete(pointer);
+    }
+  }
+  function tooLong() {
+    return new RangeError(`a phrase lasts at most ${api.phraseMaxTicks} ticks`);
+  }
+  // Calls f with the phrase made in the module.
+  function withPhrase(phrase, f) {
+    const endTick = phrase?.endTick;
+    if (!Number.isInteger(endTick) || endTick < 0 || endTick > 0xffffffff) throw tooLong();
+    const pointer = mod._lab_phrase_new(voiceIn(phrase.voice), endTick);
+    if (pointer === 0) throw tooLong();
+    try {
+      for (const event of phrase.events) {
+        if (!mod._lab_phrase_add(pointer, eventIn(event))) {
+          throw new RangeError(`an event out of range or order: ${event.kind} at ${event.tick}`);
+        }
+      }
+      return f(pointer);
+    } finally {
+      mod._lab_phrase_delete(pointer);
+    }
+  }
+  function fileOut(address) {
+    if (address === 0) throw new Error("no chip could be made");
+    return bytes(address, words(scratch + AT_SIZE, 1)[0]).slice();
+  }
+
+  /**
+   * masterClock and sampleRate: the chip the files are made on; outputGain:
+   * how much louder than the chip they are; tickRate: phrases count time in
+   * ticks at this rate; releaseTicks: a phrase's release; phraseMaxTicks:
+   * the longest phrase.
+   */
+  mod._lab_figures(scratch);
+  Array.from(words(scratch, FIGURES.length)).forEach((value, i) => { api[FIGURES[i]] = value; });
+
+  /** A note name ("C#4") or F-number and block ("277@4") as { fnum, block }, or null. */
+  api.noteParse = (text) => withText(text, (address) => noteOut(mod._lab_note_parse(address)));
+  /** MIDI note 0-127 as { fnum, block }, or null above the chip's range. */
+  api.noteFromMidi = (midi) => {
+    checkInteger(midi, 0, 127, "midi");
+    return noteOut(mod._lab_note_from_midi(midi));
+  };
+  /** The name of MIDI note 0-127, with sharps. */
+  api.noteName = (midi) => {
+    checkInteger(midi, 0, 127, "midi");
+    return readText(mod._lab_note_name(midi));
+  };
+
+  /** The voice as the console prints it: { hex, cArray, dbLines, fields }. */
+  api.voiceForms = (voice) => {
+    const address = voiceIn(voice);
+    return Object.fromEntries(VOICE_FORMS.map((form, n) => [form, readText(mod._lab_voice_form(address, n))]));
+  };
+  /** Eight hex bytes (0x or not), separated by spaces or commas or not at all, as a Uint8Array; or null. */
+  api.parseVoice = (text) => withText(text, (address) => (
+    mod._lab_voice_parse(address, scratch + AT_VOICE) ? bytes(scratch + AT_VOICE, 8).slice() : null));
+  /** The voice's fields as the console tables them: { name, max, modulatorOnly }. Read when first asked for. */
+  let fields = null;
+  Object.defineProperty(api, "voiceFields", {
+    enumerable: true,
+    get: () => (fields ??= Array.from({ length: mod._lab_voice_field_count() }, (_, field) => ({
+      name: readText(mod._lab_voice_field_name(field)),
+      max: mod._lab_voice_field_max(field),
+      modulatorOnly: mod._lab_voice_field_modulator_only(field) === 1,
+    }))),
+  });
+  /** Field (an index into voiceFields) of side 0 (modulator) or 1 (carrier). */
+  const checkField = (field, side) => {
+    checkInteger(field, 0, api.voiceFields.length - 1, "field");
+    checkInteger(side, 0, 1, "side");
+  };
+  api.voiceField = (voice, field, side) => {
+    checkField(field, side);
+    const value = mod._lab_voice_field_get(voiceIn(voice), field, side);
+    if (value < 0) throw new RangeError(`no field ${field} on side ${side}`);
+    return value;
+  };
+  /** The voice with the field set to value, as a new Uint8Array. */
+  api.withVoiceField = (voice, field, side, value) => {
+    checkField(field, side);
+    checkInteger(value, 0, 0xffffffff, "value");
+    if (!mod._lab_voice_field_set(voiceIn(voice), field, side, value)) {
+      throw new RangeError(`field ${field} of side ${side} cannot be ${value}`);
+    }
+    return bytes(scratch + AT_VOICE, 8).slice();
+  };
+
+  /**
+   * Events: { tick, kind: "write", address, data }, { tick, kind: "keyOn",
+   * channel, note, instrument, volume } or { tick, kind: "keyOff", channel,
+   * note }; the register writes one makes, as [address, data] pairs.
+   */
+  api.eventWrites = (event) => {
+    const count = mod._lab_event_writes(eventIn(event), scratch + AT_WRITES);
+    if (count < 0) throw new RangeError(`an event out of range: ${event.kind} at ${event.tick}`);
+    const out = bytes(scratch + AT_WRITES, 2 * count);
+    return Array.from({ length: count }, (_, i) => [out[2 * i], out[2 * i + 1]]);
+  };
+  /** The write of a channel's instrument and volume, as [address, data]. */
+  api.instrumentWrite = (channel, instrument, volume) => {
+    checkInteger(channel, 0, 8, "channel");
+    checkInteger(instrument, 0, 15, "instrument");
+    checkInteger(volume, 0, 15, "volume");
+    const packed = mod._lab_instrument_write(channel, instrument, volume);
+    return [packed >> 8, packed & 0xff];
+  };
+
+  /** Phrases: { voice, events, endTick }. The console's default phrase of a voice. */
+  api.phraseDefault = (voice) => phraseOut(mod._lab_phrase_default(voiceIn(voice)));
+  /** The notes of a comma-separated list in turn: { phrase }, or { bad } with the text of one that is no note. */
+  api.phraseOfNotes = (voice, list) => withText(list, (address) => {
+    const pointer = mod._lab_phrase_of_notes(voiceIn(voice), address);
+    if (pointer !== 0) return { phrase: phraseOut(pointer) };
+    const bad = readText(mod._lab_bad_note());
+    if (bad === null) throw tooLong();
+    return { bad };
+  });
+  /** The phrase's VGM and WAV files, as the console writes them. */
+  api.phraseVgm = (phrase) => withPhrase(phrase, (pointer) => fileOut(mod._lab_phrase_vgm(pointer, scratch + AT_SIZE)));
+  api.phraseWav = (phrase) => withPhrase(phrase, (pointer) => fileOut(mod._lab_phrase_wav(pointer, scratch + AT_SIZE)));
+  return api;
+}
+
+let labLibrary = null;
+
+/** Instantiates the module, synchronously, once; the chip's class and the lab's functions. */
+function loadLabSync() {
+  if (labLibrary === null) {
+    const mod = {};
+    createYm2413Module(mod);
+    if (mod.memory === undefined) throw new Error("the WebAssembly module did not start");
+    labLibrary = bindLab(mod);
+  }
+  return labLibrary;
+}

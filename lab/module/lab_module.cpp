@@ -1,0 +1,311 @@
+// The lab page's C interface to the formats the console writes: notes,
+// phrases and their WAV and VGM files, the voice's text forms and fields.
+// The page calls these through lab.js, so that what it plays and saves is
+// made by the console's own code.
+//
+// Texts and files are handed back in buffers of the module that the next
+// call of the same kind overwrites; the caller copies them out at once.
+#include "notes.h"
+#include "output_format.h"
+#include "phrase.h"
+#include "phrase_wav.h"
+#include "vgm.h"
+#include "voice_formats.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An event as the page hands it over: nine 32-bit words in this order.
+struct LabEvent {
+    uint32_t tick;
+    uint32_t kind;  // PhraseEventKind
+    uint32_t channel;
+    uint32_t fnum;
+    uint32_t block;
+    uint32_t instrument;
+    uint32_t volume;
+    uint32_t address;
+    uint32_t data;
+};
+
+// The longest phrase the page may save: ten minutes, whose WAV (about
+// 60 MB, held twice while made) the module's memory still holds.
+constexpr uint32_t LAB_PHRASE_MAX_TICKS = 10 * 60 * PHRASE_TICK_RATE;
+
+std::string text_out;
+bool bad_note_out = false;
+std::vector<uint8_t> file_out;
+
+const char* give_text(std::string text) {
+    text_out = std::move(text);
+    return text_out.c_str();
+}
+
+int32_t packed_note(ChipNote note) {
+    return note.fnum | note.block << 9;
+}
+
+int32_t packed_or_none(bool found, ChipNote note) {
+    return found ? packed_note(note) : -1;
+}
+
+bool event_from_words(const LabEvent& words, PhraseEvent* event) {
+    if (words.kind > uint32_t(PhraseEventKind::KeyOff) || words.channel > 8 || words.fnum > 511
+        || words.block > 7 || words.instrument > 15 || words.volume > 15 || words.address > 255
+        || words.data > 255) {
+        return false;
+    }
+    *event = {};
+    event->tick = words.tick;
+    event->kind = PhraseEventKind(words.kind);
+    event->channel = uint8_t(words.channel);
+    event->note = {uint16_t(words.fnum), uint8_t(words.block)};
+    event->instrument = uint8_t(words.instrument);
+    event->volume = uint8_t(words.volume);
+    event->address = uint8_t(words.address);
+    event->data = uint8_t(words.data);
+    return true;
+}
+
+Phrase* new_phrase(const Phrase& phrase) {
+    return phrase.end_tick <= LAB_PHRASE_MAX_TICKS ? new Phrase(phrase) : nullptr;
+}
+
+const VoiceField* field_at(int32_t field) {
+    return field >= 0 && field < int32_t(std::size(VOICE_FIELDS)) ? &VOICE_FIELDS[field] : nullptr;
+}
+
+bool field_on(const VoiceField* field, int32_t side) {
+    return field != nullptr && (side == 0 || (side == 1 && !field->modulator_only));
+}
+
+}  // namespace
+
+extern "C" {
+
+// The figures the page works with, into out[0-5]: the master clock, the
+// sample rate and the gain of the files, the phrases' tick rate, the
+// release that ends a phrase, and the longest phrase.
+void lab_figures(uint32_t* out) {
+    const uint32_t figures[] = {OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE,    uint32_t(OUTPUT_GAIN),
+                                PHRASE_TICK_RATE,    PHRASE_RELEASE_TICKS, LAB_PHRASE_MAX_TICKS};
+    std::copy(std::begin(figures), std::end(figures), out);
+}
+
+// Notes come back as F-number | block << 9, or -1 for none.
+int32_t lab_note_parse(const char* text) {
+    ChipNote note{};
+    return packed_or_none(note_parse(text, &note), note);
+}
+
+int32_t lab_note_from_midi(int32_t midi) {
+    ChipNote note{};
+    return packed_or_none(note_from_midi(midi, &note), note);
+}
+
+const char* lab_note_name(int32_t midi) {
+    return give_text(midi >= 0 ? note_name(midi) : std::string());
+}
+
+// 0: hex, 1: C array, 2: assembler lines, 3: the table of fields.
+const char* lab_voice_form(const uint8_t* voice, int32_t form) {
+    switch (form) {
+    case 0:
+        return give_text(voice_hex(voice));
+    case 1:
+        return give_text(voice_c_array(voice));
+    case 2:
+        return give_text(voice_db_lines(voice));
+    case 3:
+        return give_text(voice_fields(voice));
+    default:
+        return give_text(std::string());
+    }
+}
+
+// Eight bytes as `voice` takes them (two hex digits, 0x before them or not),
+// separated by spaces or commas, or the sixteen digits run together. 1 when
+// *voice holds them.
+int32_t lab_voice_parse(const char* text, uint8_t* voice) {
+    std::vector<std::string> words(1);
+    for (const char* c = text; *c != '\0'; ++c) {
+        const bool separator = *c == ' ' || *c == ',' || *c == '\t' || *c == '\n' || *c == '\r';
+        if (!separator) {
+            words.back() += *c;
+        } else if (!words.back().empty()) {
+            words.emplace_back();
+        }
+    }
+    if (words.back().empty()) {
+        words.pop_back();
+    }
+    if (words.size() == 1 && words[0].size() == 2 * VOICE_BYTES) {
+        const std::string run = words[0];
+        words.clear();
+        for (int i = 0; i < VOICE_BYTES; ++i) {
+            words.push_back(run.substr(2 * i, 2));
+        }
+    }
+    if (words.size() != VOICE_BYTES) {
+        return 0;
+    }
+    uint8_t bytes[VOICE_BYTES];
+    for (int i = 0; i < VOICE_BYTES; ++i) {
+        if (!voice_parse_byte(words[i], &bytes[i])) {
+            return 0;
+        }
+    }
+    std::copy(bytes, bytes + VOICE_BYTES, voice);
+    return 1;
+}
+
+// The voice's fields, numbered in the order the console tables them; side
+// 0 is the modulator, 1 the carrier.
+int32_t lab_voice_field_count() {
+    return int32_t(std::size(VOICE_FIELDS));
+}
+
+const char* lab_voice_field_name(int32_t field) {
+    return field_at(field) != nullptr ? VOICE_FIELDS[field].name : "";
+}
+
+int32_t lab_voice_field_max(int32_t field) {
+    return field_at(field) != nullptr ? int32_t(VOICE_FIELDS[field].max) : -1;
+}
+
+int32_t lab_voice_field_modulator_only(int32_t field) {
+    return field_at(field) != nullptr && VOICE_FIELDS[field].modulator_only;
+}
+
+// The field's value, or -1 for no such field.
+int32_t lab_voice_field_get(const uint8_t* voice, int32_t field, int32_t side) {
+    const VoiceField* at = field_at(field);
+    if (!field_on(at, side)) {
+        return -1;
+    }
+    FmPatch operators[2];
+    patch_unpack(voice, operators);
+    return int32_t(operators[side].*at->member);
+}
+
+// Sets the field in the voice's bytes; 0 (the voice unchanged) for no such
+// field or a value out of its range.
+int32_t lab_voice_field_set(uint8_t* voice, int32_t field, int32_t side, uint32_t value) {
+    const VoiceField* at = field_at(field);
+    if (!field_on(at, side) || value > at->max) {
+        return 0;
+    }
+    FmPatch operators[2];
+    patch_unpack(voice, operators);
+    operators[side].*at->member = value;
+    patch_pack(operators, voice);
+    return 1;
+}
+
+// The register writes of one event, as (address, data) pairs into out (room
+// for three); their count, or -1 for an event out of range.
+int32_t lab_event_writes(const LabEvent* words, uint8_t* out) {
+    PhraseEvent event{};
+    if (!event_from_words(*words, &event)) {
+        return -1;
+    }
+    std::vector<PhraseWrite> writes;
+    phrase_event_writes(event, &writes);
+    for (size_t i = 0; i < writes.size(); ++i) {
+        out[2 * i] = writes[i].address;
+        out[2 * i + 1] = writes[i].data;
+    }
+    return int32_t(writes.size());
+}
+
+// Register 0x30 + channel's write as address << 8 | data, or -1.
+int32_t lab_instrument_write(uint32_t channel, uint32_t instrument, uint32_t volume) {
+    if (channel > 8 || instrument > 15 || volume > 15) {
+        return -1;
+    }
+    const PhraseWrite write = phrase_instrument_write(0, uint8_t(channel), uint8_t(instrument), uint8_t(volume));
+    return write.address << 8 | write.data;
+}
+
+// A phrase of the voice lasting end_tick ticks, its events added in order;
+// null when longer than lab_phrase_max_ticks().
+Phrase* lab_phrase_new(const uint8_t* voice, uint32_t end_tick) {
+    Phrase phrase{};
+    std::copy(voice, voice + VOICE_BYTES, phrase.voice);
+    phrase.end_tick = end_tick;
+    return new_phrase(phrase);
+}
+
+Phrase* lab_phrase_default(const uint8_t* voice) {
+    return new_phrase(phrase_default(voice));
+}
+
+// The notes of a comma-separated list in turn; null when one is no note
+// (lab_bad_note() then gives its text) or the phrase is too long.
+Phrase* lab_phrase_of_notes(const uint8_t* voice, const char* list) {
+    std::vector<ChipNote> notes;
+    std::string bad;
+    bad_note_out = !phrase_parse_notes(list, &notes, &bad);
+    if (bad_note_out) {
+        give_text(bad);
+        return nullptr;
+    }
+    return new_phrase(phrase_of_notes(voice, notes));
+}
+
+// The note lab_phrase_of_notes() last refused, or null when it refused none.
+const char* lab_bad_note() {
+    return bad_note_out ? text_out.c_str() : nullptr;
+}
+
+// 0 for an event out of range, before the last one or past the end.
+int32_t lab_phrase_add(Phrase* phrase, const LabEvent* words) {
+    PhraseEvent event{};
+    const uint32_t last = phrase->events.empty() ? 0 : phrase->events.back().tick;
+    if (!event_from_words(*words, &event) || event.tick < last || event.tick > phrase->end_tick) {
+        return 0;
+    }
+    phrase->events.push_back(event);
+    return 1;
+}
+
+uint32_t lab_phrase_end_tick(const Phrase* phrase) {
+    return phrase->end_tick;
+}
+
+// 0 for no such event.
+int32_t lab_phrase_event(const Phrase* phrase, uint32_t index, LabEvent* words) {
+    if (index >= phrase->events.size()) {
+        return 0;
+    }
+    const PhraseEvent& event = phrase->events[index];
+    *words = {event.tick,       uint32_t(event.kind), event.channel, event.note.fnum, event.note.block,
+              event.instrument, event.volume,         event.address, event.data};
+    return 1;
+}
+
+const uint8_t* lab_phrase_vgm(const Phrase* phrase, uint32_t* size) {
+    file_out = phrase_vgm(*phrase);
+    *size = uint32_t(file_out.size());
+    return file_out.data();
+}
+
+// Null when no chip could be made.
+const uint8_t* lab_phrase_wav(const Phrase* phrase, uint32_t* size) {
+    if (!phrase_wav(*phrase, &file_out)) {
+        return nullptr;
+    }
+    *size = uint32_t(file_out.size());
+    return file_out.data();
+}
+
+void lab_phrase_delete(Phrase* phrase) {
+    delete phrase;
+}
+
+}  // extern "C"
