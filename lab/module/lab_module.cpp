@@ -7,6 +7,7 @@
 // call of the same kind overwrites; the caller copies them out at once.
 #include "notes.h"
 #include "output_format.h"
+#include "parse.h"
 #include "phrase.h"
 #include "phrase_wav.h"
 #include "vgm.h"

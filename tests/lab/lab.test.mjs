@@ -66,7 +66,7 @@ describe('phrases', () => {
 
   test('a list with something that is no note is refused, naming it as the console does', () => {
     for (const list of ['C4,H4,D4', 'C4,', ',C4', 'G8', 'Cb-1', 'c4', 'C10', 'C#-2', '512@0', '0@8', '-1@2',
-      '1@-0', 'C4 ', 'C♯4', '0x10@2', '+1@2', '00000@1']) {
+      '1@-0', 'C4 ', 'C♯4', '0x10@2', '+1@2', '000000000000000000000512@1']) {
       const { bad } = ym.phraseOfNotes(VOICES[0], list);
       const run = consoleRun([...hex(VOICES[0]), '--notes', list]);
       assert.equal(run.status, 2, list);
