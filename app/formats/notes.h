@@ -21,6 +21,10 @@ bool note_from_frequency(double hz, ChipNote* out);
 // The same for a MIDI note.
 bool note_from_midi(int midi, ChipNote* out);
 
+// The MIDI number of the note nearest in pitch to an F-number and block
+// played on a chip clocked at master_clock; -1 for F-number 0 (no pitch).
+int note_nearest_midi(ChipNote note, uint32_t master_clock);
+
 // Registers 0x10 and 0x20 of a channel playing the note (key bit as given).
 uint8_t note_fnum_low(ChipNote note);
 uint8_t note_block_high(ChipNote note, bool key_on);

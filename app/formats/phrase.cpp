@@ -93,6 +93,6 @@ std::vector<PhraseWrite> phrase_writes(const Phrase& phrase) {
     return writes;
 }
 
-uint32_t phrase_sample_of_tick(uint32_t tick) {
-    return static_cast<uint32_t>(uint64_t(tick) * OUTPUT_SAMPLE_RATE / PHRASE_TICK_RATE);
+uint32_t phrase_sample_of_tick(uint32_t tick, uint32_t sample_rate) {
+    return static_cast<uint32_t>(uint64_t(tick) * sample_rate / PHRASE_TICK_RATE);
 }
