@@ -146,7 +146,8 @@ constexpr char TEXT_BANK_ABOUT[] =
     "\"20 21 00 00 F0 F0 00 0F\", \"comment\": \"...\"}]}; `voice ... --bank` adds to it.\n"
     "\n"
     "Exit status: 0 listed, 1 the file could not be read or is no bank, 2 bad usage.\n";
-constexpr char TEXT_BANK_VOICES[] = "voices:";
+constexpr char TEXT_BANK_VOICE[] = "voice";
+constexpr char TEXT_BANK_VOICES[] = "voices";
 constexpr char TEXT_RIP_SUMMARY[] = "the voices a VGM's YM2413 plays, listed and saved as a bank";
 constexpr char TEXT_RIP_ARGUMENTS[] = "FILE.vgm|FILE.vgz [-o FILE.json]";
 constexpr char TEXT_RIP_ABOUT[] =

@@ -24,7 +24,8 @@ int run_bank_command(int argc, char** argv) {
     if (!error.empty()) {
         return console_file_error(argv[1], error);
     }
-    std::printf("%s %zu %s\n", argv[1], bank.voices.size(), TEXT_BANK_VOICES);
+    std::printf("%s: %zu %s\n", argv[1], bank.voices.size(),
+                bank.voices.size() == 1 ? TEXT_BANK_VOICE : TEXT_BANK_VOICES);
     for (size_t i = 0; i < bank.voices.size(); ++i) {
         const BankVoice& voice = bank.voices[i];
         std::printf("%3zu  %s  %s\n", i + 1, voice_hex(voice.voice).c_str(), voice.name.c_str());
