@@ -84,7 +84,7 @@ std::string bank_of(const json& document, VoiceBank* bank) {
 std::string parse(const std::string& text, json* document) {
     try {
         *document = json::parse(text);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {  // also a number too large to hold
         const std::string what = error.what();
         return "not JSON: " + what.substr(what.find("] ") + 2);
     }

@@ -123,6 +123,7 @@ TEST(VoiceBank, BadFilesAreRefusedWithWhatIsWrong) {
     } const cases[] = {
         {"", "not JSON: "},
         {"{\"voices\": [", "not JSON: "},
+        {"666e166666", "not JSON: number overflow"},
         {"[]", "not a voice bank: no \"voices\" list"},
         {"{\"voice\": []}", "not a voice bank"},
         {"{\"voices\": {}}", "not a voice bank"},
