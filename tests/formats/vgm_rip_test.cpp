@@ -72,7 +72,7 @@ TEST(VgmRip, AVoicesOwnVgmRipsToItsVoiceAndNotes) {
 // stopped is said.
 TEST(VgmRip, StopsAtWhatItCannotReadAndSaysWhere) {
     const VgmBuilder start = VgmBuilder().voice(LEAD).key_on(0, 0, note(60));
-    Bytes before_1_60 = VgmBuilder(start).bytes({0x40, 0x00, 0x66}).end();  // one operand before 1.60
+    Bytes before_1_60 = VgmBuilder(start).bytes({0x40, 0x00, 0x30, 0x00}).end();  // one operand before 1.60
     struct Case {
         Bytes file;
         std::string stopped;

@@ -175,6 +175,7 @@ TEST(VoiceFilesCommand, BadFilesAndUsesAreRefusedAndChangeNothing) {
         {voice_args({"--bank", "b.json", "--name", "lead"}), 1, "b.json: a voice called \"lead\" is in the bank already"},
         {voice_args({"--bank", "bad.json", "--name", "x"}), 1, "bad.json: not JSON"},
         {voice_args({"--bank", "fifo.vgm", "--name", "x"}), 1, "fifo.vgm: not a regular file"},
+        {voice_args({"--bank", "x.fui/b.json", "--name", "x"}), 1, "x.fui/b.json: Not a directory"},
         {voice_args({"--fui", "f.fui", "--name", "a\tb"}), 2, "control characters: 'a\tb'"},
         {voice_args({"--fui", "f.fui", "--bank", "f.fui", "--name", "x"}), 2, "--fui and --bank name the same file"},
         {voice_args({"--wav", "w.wav", "--rate", "22050"}), 2, "--rate must be 49716, 48000 or 44100, not '22050'"},
