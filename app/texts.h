@@ -78,7 +78,7 @@ constexpr char TEXT_LAB_ABOUT[] =
     "browser, as ym2413_lab.html in the current directory.\n"
     "\n"
     "Exit status: 0 written, 1 the file could not be written, 2 bad usage.\n";
-constexpr char TEXT_VOICE_SUMMARY[] = "a user voice in a phrase, as WAV or VGM; else its fields and copy forms";
+constexpr char TEXT_VOICE_SUMMARY[] = "a voice (bytes, .fui, .dmp, bank) as WAV, VGM, .fui or into a bank; else its fields";
 constexpr char TEXT_VOICE_ARGUMENTS[] =
     "B0 B1 B2 B3 B4 B5 B6 B7 [--notes LIST] [--wav FILE] [--vgm FILE] [--rate HZ]\n"
     "                      [--tone-set N] [--fui FILE] [--name NAME] [--bank FILE.json]";

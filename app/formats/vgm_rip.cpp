@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -76,6 +77,9 @@ class RipChip {
 public:
     explicit RipChip(VgmRip* rip) : rip_(rip) {}
 
+    // One voice more than VGM_RIP_MAX_VOICES has sounded.
+    bool full() const { return full_; }
+
     void write(uint8_t address, uint8_t data, uint64_t tick) {
         if (address >= 0x40) {
             return;  // the chip has no such register
@@ -110,16 +114,25 @@ private:
         return false;
     }
 
-    // The entry of the voice the registers hold now, made when new.
+    // The entry of the voice the registers hold now, made when new; the
+    // spare entry once the rip holds VGM_RIP_MAX_VOICES.
     RippedVoice& voice_at(uint64_t tick) {
         uint8_t voice[VOICE_BYTES];
         std::memcpy(voice, regs_, VOICE_BYTES);
         voice_normalize(voice);
-        for (RippedVoice& known : rip_->voices) {
-            if (std::memcmp(known.voice, voice, VOICE_BYTES) == 0) {
-                return known;
-            }
+        uint64_t key = 0;
+        for (const uint8_t byte : voice) {
+            key = key << 8 | byte;
         }
+        const auto known = index_.find(key);
+        if (known != index_.end()) {
+            return rip_->voices[known->second];
+        }
+        if (rip_->voices.size() == VGM_RIP_MAX_VOICES) {
+            full_ = true;
+            return spare_;
+        }
+        index_.emplace(key, rip_->voices.size());
         RippedVoice added{};
         std::memcpy(added.voice, voice, VOICE_BYTES);
         added.first_tick = tick;
@@ -157,6 +170,9 @@ private:
 
     VgmRip* rip_;
     uint8_t regs_[0x40] = {};
+    std::unordered_map<uint64_t, size_t> index_;  // voice bytes -> entry
+    RippedVoice spare_ = {};
+    bool full_ = false;
 };
 
 std::string time_of(uint64_t tick) {
@@ -235,6 +251,10 @@ std::string vgm_rip(const uint8_t* data, size_t size, VgmRip* rip) {
         if (command == VGM_YM2413_WRITE) {
             ++rip->writes;
             chip.write(operands[0], operands[1], tick);
+            if (chip.full()) {
+                rip->stopped = "more than " + std::to_string(VGM_RIP_MAX_VOICES) + " user voices by byte " + hex(at);
+                break;
+            }
         } else if (command == VGM_SECOND_YM2413_WRITE) {
             ++rip->second_chip_writes;
         }

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// The most user voices a rip lists: far more than any music uses, few
+// enough that a file made to hold millions cannot fill the memory.
+constexpr size_t VGM_RIP_MAX_VOICES = 4096;
+
 constexpr int RHYTHM_SOUNDS = 5;
 inline constexpr const char* RHYTHM_NAMES[RHYTHM_SOUNDS] = {"HH", "CYM", "TOM", "SD", "BD"};  // bits 0-4 of 0x0E
 
@@ -40,7 +44,8 @@ struct VgmRip {
 
 // "" and the rip, or why there is nothing to rip: not a VGM file, a header
 // cut short, no YM2413 writes. An unknown or cut-short command stops the rip
-// there (rip->stopped says where); what came before it is kept.
+// there (rip->stopped says where), as does a user voice beyond
+// VGM_RIP_MAX_VOICES; what came before it is kept.
 std::string vgm_rip(const uint8_t* data, size_t size, VgmRip* rip);
 
 // The listing of a rip, for a person to read.

@@ -96,6 +96,23 @@ TEST(VgmRip, StopsAtWhatItCannotReadAndSaysWhere) {
     }
 }
 
+// A file made to sound a new voice at every write stops at the most a rip
+// lists, its first voices kept.
+TEST(VgmRip, StopsAtTheMostVoicesItLists) {
+    VgmBuilder vgm;
+    vgm.voice(LEAD).key_on(0, 0, note(60));
+    for (int i = 0; i < 6000; ++i) {
+        vgm.write(0x04, uint8_t(i)).write(0x05, uint8_t(i >> 8)).write(0x06, uint8_t(i >> 4));
+    }
+    const Bytes file = vgm.end();
+    VgmRip rip;
+    ASSERT_EQ(vgm_rip(file.data(), file.size(), &rip), "");
+    EXPECT_EQ(rip.voices.size(), VGM_RIP_MAX_VOICES);
+    EXPECT_EQ(rip.stopped.rfind("more than 4096 user voices by byte 0x", 0), 0u) << rip.stopped;
+    EXPECT_EQ(voice_hex(rip.voices[0].voice), "20 21 00 00 F0 F0 00 0F");
+    EXPECT_EQ(rip.voices[0].key_ons, 1u);
+}
+
 TEST(VgmRip, FilesWithNothingToRipAreRefused) {
     Bytes old_data_offset = VgmBuilder().voice(LEAD).end();
     old_data_offset[0x08] = 0x10;  // version 1.10: data at 0x40, whatever 0x34 says
