@@ -58,6 +58,12 @@ int run_atlas_command(int argc, char** argv) {
             return status;
         }
     }
+    const OutputProblem problem =
+        described ? output_check({sweep_atlas_name(sweep, ".html"), sweep_atlas_name(sweep, ".png")})
+                  : output_check({ATLAS_PAGE_NAME, ATLAS_PICTURE_NAME});
+    if (problem.failure != OutputFailure::None) {
+        return console_output_problem(problem);
+    }
     AtlasProgress progress;
     const auto report = [&progress](double done) { progress(done); };
     const std::string error = described ? make_sweep_atlas(sweep, report) : make_atlas(report);

@@ -3,6 +3,7 @@
 #ifndef VANTOR_CONSOLE_COMMANDS_H
 #define VANTOR_CONSOLE_COMMANDS_H
 
+#include "platform.h"
 #include "sweep_description.h"
 
 #include <string>
@@ -25,6 +26,11 @@ int run_console_sweep(const SweepDescription& description);
 // Reports bad usage on stderr, the problem followed by the argument it
 // concerns; returns the exit status for it.
 int console_bad_usage(const char* problem, const char* argument);
+
+// Reports outputs that cannot be written: bad usage (status 2) when the
+// names themselves are at fault, else the file, the reason and the message
+// for it (status 1). Returns the status.
+int console_output_problem(const OutputProblem& problem);
 
 // Reads `text` as a whole decimal number from 0 to `max`: digits only.
 bool parse_whole_number(const char* text, int max, int* value);

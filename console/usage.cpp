@@ -1,6 +1,7 @@
 // What every sub-command shares: bad-usage reports, number arguments and
 // the progress shown on stderr.
 #include "commands.h"
+#include "sweep_image.h"
 #include "sweep_json.h"
 #include "texts.h"
 
@@ -41,6 +42,16 @@ bool parse_whole_number(const char* text, int max, int* value) {
     }
     *value = int(number);
     return true;
+}
+
+int console_output_problem(const OutputProblem& problem) {
+    if (problem.failure == OutputFailure::Usage) {
+        std::fprintf(stderr, "%s: %s\n%s\n", TEXT_CONSOLE_NAME, problem.text.c_str(), TEXT_CONSOLE_TRY_HELP);
+        return EXIT_BAD_USAGE;
+    }
+    std::fprintf(stderr, "%s: %s\n%s: %s\n", TEXT_CONSOLE_NAME, problem.text.c_str(), TEXT_CONSOLE_NAME,
+                 output_failure_text(problem.failure));
+    return 1;
 }
 
 int console_read_sweep(const char* path, SweepDescription* out) {
