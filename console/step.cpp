@@ -5,7 +5,9 @@
 #include "texts.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 int run_step_command(int argc, char** argv) {
     const bool described = argc == 4 && std::strcmp(argv[2], "--sweep") == 0;
@@ -19,11 +21,18 @@ int run_step_command(int argc, char** argv) {
             return status;
         }
     }
-    const int last = int(sweep_step_count(sweep) - 1);
-    int j = 0;
-    if (!parse_whole_number(argv[1], last, &j)) {
-        return console_bad_number("J", last, argv[1]);
+    // Step counts go past 32 bits.
+    const uint64_t last = sweep_step_count(sweep) - 1;
+    const char* text = argv[1];
+    const size_t length = std::strlen(text);
+    uint64_t j = 0;
+    for (size_t i = 0; i < length && j <= last; ++i) {
+        j = text[i] >= '0' && text[i] <= '9' ? j * 10 + uint64_t(text[i] - '0') : last + 1;
     }
-    std::fputs((described ? describe_sweep_step(sweep, uint64_t(j)) : describe_step(j)).c_str(), stdout);
+    if (length == 0 || j > last) {
+        const std::string problem = std::string("J ") + TEXT_CONSOLE_NUMBER_UP_TO + " " + std::to_string(last) + ", not";
+        return console_bad_usage(problem.c_str(), text);
+    }
+    std::fputs((described ? describe_sweep_step(sweep, j) : describe_step(int(j))).c_str(), stdout);
     return 0;
 }

@@ -160,6 +160,7 @@ public:
         last_tick_ = ui_->clock_ms(ui_->context);
         readings_.push_back({last_tick_, 0, 0});
         g_progress_wnd = ui_->open_progress(ui_->context);
+        g_cancel = 0;
         g_busy = 1;
     }
 
@@ -555,7 +556,6 @@ void sweep_run(const SweepUiOps* ui, const SweepDescription& d, const std::strin
     if (g_busy) {
         return;
     }
-    g_cancel = 0;
     if (ui->enter_phase != nullptr) {
         ui->enter_phase(ui->context, "planning");
     }
