@@ -63,14 +63,14 @@ std::string read_samples(const std::string& path, uint64_t file_bytes, const uin
                          uint64_t sample_count, const char* not_ours, std::vector<int16_t>& samples) {
     InputFile in;
     if (!in.open(path)) {
-        return in.problem() + TEXT_ATLAS_CANNOT_READ;
+        return path + TEXT_ATLAS_CANNOT_READ + " (" + in.reason() + ")";
     }
     if (in.size() != file_bytes) {
         return path + not_ours;
     }
     uint8_t header[WAV_HEADER_BYTES];
     if (!in.read(header, WAV_HEADER_BYTES)) {
-        return in.problem() + TEXT_ATLAS_CANNOT_READ;
+        return path + TEXT_ATLAS_CANNOT_READ + " (" + in.reason() + ")";
     }
     if (std::memcmp(header, expected, WAV_HEADER_BYTES) != 0) {
         return path + not_ours;
@@ -80,7 +80,7 @@ std::string read_samples(const std::string& path, uint64_t file_bytes, const uin
     for (size_t at = 0; at < samples.size();) {
         const size_t count = std::min(READ_SAMPLES, samples.size() - at);
         if (!in.read(bytes.data(), 2 * count)) {
-            return in.problem() + TEXT_ATLAS_CANNOT_READ;
+            return path + TEXT_ATLAS_CANNOT_READ + " (" + in.reason() + ")";
         }
         for (size_t i = 0; i < count; ++i) {
             samples[at + i] = static_cast<int16_t>(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));

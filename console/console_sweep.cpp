@@ -23,8 +23,8 @@ constexpr int EXIT_SIGNALLED = 128;  // plus the signal
 constexpr char KEY_ESC = 0x1B;
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Names a phase of the run at which it waits, once there, for a stop
-// signal, having said so on stderr: the seam through which a test stops a
-// run in the phase it chooses.
+// signal: the seam through which a test stops a run in the phase it
+// chooses. While it is set, every phase entered is told on stderr.
 constexpr char PAUSE_VARIABLE[] = "VANTOR_PAUSE_AT";
 constexpr long PAUSE_POLL_NS = 1000000;
 
@@ -116,10 +116,13 @@ void show_detail(void*, const char* text) {
 
 void enter_phase(void*, const char* phase) {
     const char* pause_at = std::getenv(PAUSE_VARIABLE);
-    if (pause_at == nullptr || std::strcmp(pause_at, phase) != 0) {
+    if (pause_at == nullptr) {
         return;
     }
-    std::fprintf(stderr, "paused at %s\n", phase);
+    std::fprintf(stderr, "phase %s\n", phase);
+    if (std::strcmp(pause_at, phase) != 0) {
+        return;
+    }
     const timespec wait = {0, PAUSE_POLL_NS};
     while (stop_signalled == 0) {
         nanosleep(&wait, nullptr);

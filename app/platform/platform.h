@@ -103,7 +103,7 @@ void platform_output_discard(OutputTarget* target);
 
 // A file a command reads (the Linux programs): only a regular file is
 // opened, so that a FIFO or a device never blocks or floods a reader.
-// Failures set problem() to the file and the reason.
+// Failures set reason().
 class InputFile {
 public:
     InputFile() = default;
@@ -114,13 +114,12 @@ public:
     bool open(const std::string& path);
     uint64_t size() const { return size_; }
     bool read(void* data, size_t size);  // exactly size bytes
-    const std::string& problem() const { return problem_; }
+    const std::string& reason() const { return reason_; }
 
 private:
-    std::string path_;
     int fd_ = -1;
     uint64_t size_ = 0;
-    std::string problem_;
+    std::string reason_;
 };
 
 #endif

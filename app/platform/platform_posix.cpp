@@ -245,16 +245,15 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::open(const std::string& path) {
-    path_ = path;
     // Not blocking, so that a FIFO is refused rather than waited on.
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status = {};
     if (fd_ == -1 || ::fstat(fd_, &status) != 0) {
-        problem_ = path + ": " + last_error();
+        reason_ = last_error();
         return false;
     }
     if (!S_ISREG(status.st_mode)) {
-        problem_ = path + ": " + not_regular(status.st_mode);
+        reason_ = not_regular(status.st_mode);
         return false;
     }
     size_ = uint64_t(status.st_size);
@@ -269,7 +268,7 @@ bool InputFile::read(void* data, size_t size) {
             continue;
         }
         if (count <= 0) {
-            problem_ = path_ + ": " + (count < 0 ? last_error() : "ends early");
+            reason_ = count < 0 ? last_error() : "it ends early";
             return false;
         }
         next += count;

@@ -156,6 +156,13 @@ public:
         }
     }
 
+    // A phase after the rendering begins with a look at the user: false
+    // when a stop was asked for, however recently.
+    bool enter(const char* name) const {
+        phase(name);
+        return !stop_asked();
+    }
+
     void start() {
         last_tick_ = ui_->clock_ms(ui_->context);
         readings_.push_back({last_tick_, 0, 0});
@@ -297,7 +304,9 @@ public:
             return failure();
         }
         created_ = true;
-        run.phase("labels");
+        if (!run.enter("labels")) {
+            return STOPPED;
+        }
         bool stopped = false;
         const auto put = [this, &run, &stopped](const uint8_t* bytes, uint32_t size) {
             stopped = !run.poll();
@@ -306,15 +315,16 @@ public:
         if (d.cues && !wav_write_cues(sweep_step_count(d), d.samples_per_step, label_of(d), put)) {
             return stopped ? STOPPED : failure();
         }
-        run.phase("writing");
+        if (!run.enter("writing")) {
+            return STOPPED;
+        }
         if (!flush() || !files_.close(SWEEP_WAV) ||
             (!description.empty() && (!files_.write(SWEEP_DESCRIPTION, description.data(),
                                                     uint32_t(description.size())) ||
                                       !files_.close(SWEEP_DESCRIPTION)))) {
             return failure();
         }
-        run.phase("replacing");
-        if (run.stop_asked()) {
+        if (!run.enter("replacing")) {
             return STOPPED;
         }
         if (!files_.commit()) {

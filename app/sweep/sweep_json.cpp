@@ -191,7 +191,8 @@ std::string sweep_read_description(const std::string& path, SweepDescription* ou
         path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0 ? path : sweep_description_path(path);
     InputFile in;
     if (!in.open(json_path)) {
-        return in.problem() + ": cannot be read (a sweep's description is written beside it when it is made)";
+        return json_path + ": cannot be read (" + in.reason() +
+               "; a sweep's description is written beside it when it is made)";
     }
     if (in.size() > MAX_DESCRIPTION_BYTES) {
         return json_path + ": " + std::to_string(in.size()) + " bytes, more than the " +
@@ -199,7 +200,7 @@ std::string sweep_read_description(const std::string& path, SweepDescription* ou
     }
     std::string text(size_t(in.size()), '\0');
     if (!in.read(&text[0], text.size())) {
-        return in.problem();
+        return json_path + ": cannot be read (" + in.reason() + ")";
     }
     const std::string not_ours = json_path + ": not the description of a YM2413 Vantor sweep";
     try {
