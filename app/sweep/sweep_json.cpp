@@ -202,6 +202,10 @@ std::string sweep_read_description(const std::string& path, SweepDescription* ou
     if (!in.read(&text[0], text.size())) {
         return json_path + ": cannot be read (" + in.reason() + ")";
     }
+    return sweep_parse_description(text, json_path, out);
+}
+
+std::string sweep_parse_description(const std::string& text, const std::string& json_path, SweepDescription* out) {
     const std::string not_ours = json_path + ": not the description of a YM2413 Vantor sweep";
     try {
         const json document = json::parse(text);
