@@ -1,6 +1,7 @@
-// What the sweep needs from the operating system: timing, plain memory
-// blocks, and a file that replaces its target only when it is complete.
-// platform_posix.cpp and platform_windows.cpp implement it.
+// What every command needs from the operating system: timing, plain memory
+// blocks, the set of files a command writes, all or none, and the opener of
+// the files it reads. output_set.cpp holds what does not depend on the
+// system; platform_posix.cpp and platform_windows.cpp the rest.
 #ifndef VANTOR_PLATFORM_H
 #define VANTOR_PLATFORM_H
 
