@@ -260,10 +260,11 @@ TEST(Hostile, EveryCommandRefusesWhatItMustNotTouchAndChangesNothing) {
         {"VGM target a directory", voice_with({"--wav", "old.wav", "--vgm", "d"}), 1, "d: is a directory", {}, {}},
         {"atlas page a directory", {"atlas", "--sweep", "s.wav"}, 1, "s_atlas.html: is a directory",
          {}, [](Folder& t) { mkdir(t.dir.file("s_atlas.html").c_str(), 0755); }},
-        // Limits, by arithmetic, whatever the size.
+        // Limits, by arithmetic, whatever the size: the samples of the first
+        // fit in a WAV file, their labels do not.
         {"67 million cued steps",
          {"--vary", "mod.TL=0-63", "--vary", "mod.ML=0-15", "--vary", "mod.AR=0-15", "--vary", "mod.DR=0-15",
-          "--vary", "mod.SL=0-15", "--vary", "mod.RR=0-15", "--samples", "30", "--cues", "-o", "big.wav"},
+          "--vary", "mod.SL=0-15", "--vary", "mod.RR=0-15", "--samples", "1", "--cues", "-o", "big.wav"},
          1, TEXT_SWEEP_TOO_LARGE_BEFORE, {}, {}},
         {"a billion cued steps",
          {"--vary", "mod.TL=0-63", "--vary", "car.AR=0-15", "--vary", "mod.ML=0-15", "--vary", "mod.AR=0-15",
