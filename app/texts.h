@@ -26,10 +26,12 @@ constexpr char TEXT_CONSOLE_ABOUT[] =
     "Renders the YM2413 tone sweep into \"ym2413_tone.wav\" in the current directory:\n"
     "16,384 settings of the user voice (modulator multiple, total level, feedback\n"
     "and half-wave) on one held note, 828 samples each, as 16-bit mono PCM at\n"
-    "49,716 Hz. Progress goes to standard error. Ctrl-C, or q or Esc typed on the\n"
-    "terminal, stops the run; an existing file then stays as it was.\n"
+    "49,716 Hz. Progress goes to standard error. Ctrl-C (or SIGTERM, SIGHUP or\n"
+    "SIGQUIT), or q or Esc typed on the terminal, stops the run; an existing file\n"
+    "then stays as it was.\n"
     "\n"
-    "Exit status: 0 file written, 1 error, 2 bad usage, 130 stopped.\n";
+    "Exit status: 0 file written, 1 error, 2 bad usage, 130 stopped (128 + the\n"
+    "signal for SIGTERM, SIGHUP and SIGQUIT).\n";
 constexpr char TEXT_CONSOLE_SWEEP_OPTIONS[] =
     "[--vary FIELD=VALUES]... [--voice B0 ... B7] [--note NOTE] [--samples N]\n"
     "                      [--key held|each] [--hold N] [--cues] [-o FILE]";
@@ -168,9 +170,7 @@ constexpr char TEXT_RIP_NO_VOICES[] = "no user voice was played: no bank written
 constexpr char TEXT_RIP_OUTPUT_IS_INPUT[] = "-o names the file being ripped:";
 
 // Files the console reads.
-constexpr char TEXT_INPUT_NOT_REGULAR[] = "not a regular file (FIFOs, devices and directories are not read)";
 constexpr char TEXT_INPUT_TOO_LARGE[] = " bytes, more than the most that is read, ";
-constexpr char TEXT_INPUT_GREW[] = "grew while it was read";
 constexpr char TEXT_INPUT_GZIP_CUT[] = "the gzip data is cut short";
 constexpr char TEXT_INPUT_GZIP_BAD[] = "bad gzip data: ";
 constexpr char TEXT_INPUT_INFLATES_BEYOND[] = "inflates to more than ";

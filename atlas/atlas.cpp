@@ -7,6 +7,7 @@
 #include "harmonics.h"
 #include "layout.h"
 #include "sweep_file.h"
+#include "sweep_image.h"
 #include "texts.h"
 
 #include <exception>
@@ -31,20 +32,12 @@ std::function<void(double)> stage(const std::function<void(double)>& progress, d
 // complete.
 std::string write_atlas(const std::string& page_name, const std::string& page,
                         const std::string& picture_name, const std::vector<uint8_t>& png) {
-    ReplacingFile page_file;
-    ReplacingFile picture_file;
-    if (!page_file.create(page_name) || !picture_file.create(picture_name)) {
-        return TEXT_CANNOT_CREATE;
+    const OutputProblem problem = output_write_files(
+        {{page_name, page.data(), uint32_t(page.size())}, {picture_name, png.data(), uint32_t(png.size())}});
+    if (problem.failure == OutputFailure::None) {
+        return "";
     }
-    if (!page_file.write(page.data(), uint32_t(page.size())) ||
-        !picture_file.write(png.data(), uint32_t(png.size())) || !page_file.close() ||
-        !picture_file.close()) {
-        return TEXT_CANNOT_WRITE;
-    }
-    if (!page_file.commit() || !picture_file.commit()) {
-        return TEXT_CANNOT_CREATE;
-    }
-    return "";
+    return problem.text + "\n" + TEXT_CONSOLE_NAME + ": " + output_failure_text(problem.failure);
 }
 
 }  // namespace

@@ -52,7 +52,12 @@ int run_atlas_command(int argc, char** argv) {
         if (status != 0) {
             return status;
         }
-    } else if (access(sweep.file.c_str(), F_OK) != 0) {
+    }
+    const OutputProblem problem = output_check({sweep_atlas_name(sweep, ".html"), sweep_atlas_name(sweep, ".png")});
+    if (problem.failure != OutputFailure::None) {
+        return console_output_problem(problem);
+    }
+    if (!described && access(sweep.file.c_str(), F_OK) != 0) {
         const int status = run_console_sweep(sweep);
         if (status != 0) {
             return status;

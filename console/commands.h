@@ -3,6 +3,7 @@
 #ifndef VANTOR_CONSOLE_COMMANDS_H
 #define VANTOR_CONSOLE_COMMANDS_H
 
+#include "platform.h"
 #include "sweep_description.h"
 
 #include <cstdint>
@@ -34,6 +35,11 @@ int console_bad_command_usage(const char* command, const char* problem, const ch
 
 // The answer to `command --help`: its usage line, then `about`.
 int console_command_help(const char* command, const char* about);
+
+// Reports outputs that cannot be written: bad usage (status 2) when the
+// names themselves are at fault, else the file, the reason and the message
+// for it (status 1). Returns the status.
+int console_output_problem(const OutputProblem& problem);
 
 // Bad usage: the argument `name` was given as `text`, not a whole number
 // from 0 to `max`.

@@ -1,6 +1,6 @@
 // The sweep's user interface on a terminal: the estimate on standard error,
 // the outcome on standard output (errors on standard error), and a stop by
-// Ctrl-C or by q or Esc typed on the terminal.
+// Ctrl-C, SIGTERM, SIGHUP or SIGQUIT, or by q or Esc typed on the terminal.
 #include "commands.h"
 #include "sweep_job.h"
 #include "sweep_json.h"
@@ -8,6 +8,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iterator>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -15,13 +19,21 @@
 namespace {
 
 constexpr int EXIT_STOPPED = 130;
+constexpr int EXIT_SIGNALLED = 128;  // plus the signal
 constexpr char KEY_ESC = 0x1B;
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Names a phase of the run at which it waits, once there, for a stop
+// signal: the seam through which a test stops a run in the phase it
+// chooses. While it is set, every phase entered is told on stderr.
+constexpr char PAUSE_VARIABLE[] = "VANTOR_PAUSE_AT";
+constexpr long PAUSE_POLL_NS = 1000000;
 
-// Set by the handler and copied into g_cancel when events are pumped.
+// The stop signal that came, set by the handler and copied into g_cancel
+// when events are pumped.
 volatile std::sig_atomic_t stop_signalled = 0;
 
-extern "C" void on_stop_signal(int) {
-    stop_signalled = 1;
+extern "C" void on_stop_signal(int signal) {
+    stop_signalled = signal;
 }
 
 // Puts stdin, when it is this process's terminal, into non-canonical no-echo
@@ -86,13 +98,34 @@ void show_message(void* context, const char* text, SweepMessage kind) {
     case SweepMessage::Stopped:
         std::printf("%s\n", text);
         std::fflush(stdout);
-        ui.exit_status = kind == SweepMessage::Ended ? 0 : EXIT_STOPPED;
+        ui.exit_status = kind == SweepMessage::Ended                    ? 0
+                         : stop_signalled != 0 && stop_signalled != SIGINT ? EXIT_SIGNALLED + stop_signalled
+                                                                           : EXIT_STOPPED;
         break;
     case SweepMessage::Error:
     case SweepMessage::Warning:
         std::fprintf(stderr, "%s: %s\n", TEXT_CONSOLE_NAME, text);
         ui.exit_status = 1;
         break;
+    }
+}
+
+void show_detail(void*, const char* text) {
+    std::fprintf(stderr, "%s: %s\n", TEXT_CONSOLE_NAME, text);
+}
+
+void enter_phase(void*, const char* phase) {
+    const char* pause_at = std::getenv(PAUSE_VARIABLE);
+    if (pause_at == nullptr) {
+        return;
+    }
+    std::fprintf(stderr, "phase %s\n", phase);
+    if (std::strcmp(pause_at, phase) != 0) {
+        return;
+    }
+    const timespec wait = {0, PAUSE_POLL_NS};
+    while (stop_signalled == 0) {
+        nanosleep(&wait, nullptr);
     }
 }
 
@@ -118,15 +151,19 @@ void pump_events(void* context) {
 }  // namespace
 
 int run_console_sweep(const SweepDescription& description) {
+    const OutputProblem problem = sweep_check_outputs(description, description.described);
+    if (problem.failure != OutputFailure::None) {
+        return console_output_problem(problem);
+    }
     struct sigaction stop = {};
     stop.sa_handler = on_stop_signal;
     sigemptyset(&stop.sa_mask);
     // Given back afterwards, so that a command that goes on after the sweep
     // stops on Ctrl-C as usual.
-    struct sigaction previous_int = {};
-    struct sigaction previous_term = {};
-    sigaction(SIGINT, &stop, &previous_int);
-    sigaction(SIGTERM, &stop, &previous_term);
+    struct sigaction previous[std::size(STOP_SIGNALS)] = {};
+    for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i) {
+        sigaction(STOP_SIGNALS[i], &stop, &previous[i]);
+    }
 
     const KeyboardMode keyboard;
     ConsoleUi ui = {&keyboard, isatty(STDERR_FILENO) != 0, 1};
@@ -137,8 +174,11 @@ int run_console_sweep(const SweepDescription& description) {
     ops.refresh_progress = refresh_progress;
     ops.pump_events = pump_events;
     ops.close_progress = close_progress;
+    ops.show_detail = show_detail;
+    ops.enter_phase = enter_phase;
     sweep_run(&ops, description, description.described ? sweep_description_json(description) : "");
-    sigaction(SIGINT, &previous_int, nullptr);
-    sigaction(SIGTERM, &previous_term, nullptr);
+    for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i) {
+        sigaction(STOP_SIGNALS[i], &previous[i], nullptr);
+    }
     return ui.exit_status;
 }

@@ -1,13 +1,12 @@
 #include "input_file.h"
 
+#include "platform.h"
 #include "texts.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -15,44 +14,16 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 constexpr uint8_t kGzipMagic[2] = {0x1F, 0x8B};
 
-// A descriptor closed when the object goes.
-class InputFile {
-public:
-    ~InputFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+// Opens a regular file of at most max_bytes; "" or the problem.
+std::string open_input(InputFile* file, const std::string& path, size_t max_bytes) {
+    if (!file->open(path)) {
+        return file->reason();
     }
-
-    // Opens a regular file of at most max_bytes; "" or the problem.
-    std::string open(const std::string& path, size_t max_bytes) {
-        // Not blocking, so that a FIFO is refused rather than waited on.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat status = {};
-        if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
-            return std::strerror(errno);
-        }
-        if (!S_ISREG(status.st_mode)) {
-            return TEXT_INPUT_NOT_REGULAR;
-        }
-        if (uint64_t(status.st_size) > max_bytes) {
-            return std::to_string(status.st_size) + TEXT_INPUT_TOO_LARGE + std::to_string(max_bytes);
-        }
-        return std::string();
+    if (file->size() > max_bytes) {
+        return std::to_string(file->size()) + TEXT_INPUT_TOO_LARGE + std::to_string(max_bytes);
     }
-
-    // Up to `size` bytes; -1 on an error (errno says which).
-    ssize_t read(uint8_t* into, size_t size) {
-        ssize_t got;
-        do {
-            got = ::read(fd_, into, size);
-        } while (got < 0 && errno == EINTR);
-        return got;
-    }
-
-private:
-    int fd_ = -1;
-};
+    return std::string();
+}
 
 }  // namespace
 
@@ -63,49 +34,41 @@ int console_file_error(const std::string& path, const std::string& problem) {
 
 int console_read_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>* out) {
     InputFile file;
-    const std::string problem = file.open(path, max_bytes);
+    const std::string problem = open_input(&file, path, max_bytes);
     if (!problem.empty()) {
         return console_file_error(path, problem);
     }
-    out->clear();
-    uint8_t chunk[kChunk];
-    for (;;) {
-        const ssize_t got = file.read(chunk, sizeof chunk);
-        if (got < 0) {
-            return console_file_error(path, std::strerror(errno));
-        }
-        if (got == 0) {
-            return 0;
-        }
-        if (out->size() + size_t(got) > max_bytes) {  // grown since it was opened
-            return console_file_error(path, TEXT_INPUT_GREW);
-        }
-        out->insert(out->end(), chunk, chunk + got);
+    out->resize(size_t(file.size()));
+    if (!out->empty() && !file.read(out->data(), out->size())) {
+        return console_file_error(path, file.reason());
     }
+    return 0;
 }
 
 int console_read_gzip_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>* out) {
     InputFile file;
-    std::string problem = file.open(path, max_bytes);
+    std::string problem = open_input(&file, path, max_bytes);
     if (!problem.empty()) {
         return console_file_error(path, problem);
     }
     out->clear();
+    uint64_t left = file.size();
     z_stream stream = {};
     bool gzip = false;
     bool ended = false;
     uint8_t chunk[kChunk];
     uint8_t inflated[kChunk];
     while (problem.empty() && !ended) {
-        const ssize_t got = file.read(chunk, sizeof chunk);
-        if (got < 0) {
-            problem = std::strerror(errno);
-            break;
-        }
+        const size_t got = size_t(std::min<uint64_t>(left, sizeof chunk));
         if (got == 0) {
             problem = gzip ? TEXT_INPUT_GZIP_CUT : "";
             break;
         }
+        if (!file.read(chunk, got)) {
+            problem = file.reason();
+            break;
+        }
+        left -= got;
         if (out->empty() && !gzip && got >= 2 && std::memcmp(chunk, kGzipMagic, 2) == 0) {
             gzip = true;
             if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
@@ -113,9 +76,6 @@ int console_read_gzip_file(const std::string& path, size_t max_bytes, std::vecto
             }
         }
         if (!gzip) {
-            if (out->size() + size_t(got) > max_bytes) {
-                problem = TEXT_INPUT_GREW;
-            }
             out->insert(out->end(), chunk, chunk + got);
             continue;
         }

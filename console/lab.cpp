@@ -17,14 +17,9 @@ int run_lab_command(int argc, char** argv) {
     if (argc != 1) {
         return console_bad_command_usage("lab", TEXT_CONSOLE_EXPECTED, "lab");
     }
-    ReplacingFile file;
-    if (!file.create(LAB_PAGE_NAME)) {
-        std::fprintf(stderr, "%s: %s: %s\n", TEXT_CONSOLE_NAME, LAB_PAGE_NAME, TEXT_CANNOT_CREATE);
-        return 1;
-    }
-    if (!file.write(LAB_PAGE, uint32_t(std::strlen(LAB_PAGE))) || !file.close() || !file.commit()) {
-        std::fprintf(stderr, "%s: %s: %s\n", TEXT_CONSOLE_NAME, LAB_PAGE_NAME, TEXT_CANNOT_WRITE);
-        return 1;
+    const OutputProblem problem = output_write_files({{LAB_PAGE_NAME, LAB_PAGE, uint32_t(std::strlen(LAB_PAGE))}});
+    if (problem.failure != OutputFailure::None) {
+        return console_output_problem(problem);
     }
     std::printf("%s %s\n", TEXT_ATLAS_WROTE, LAB_PAGE_NAME);
     return 0;

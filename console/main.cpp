@@ -3,6 +3,7 @@
 #include "sweep_options.h"
 #include "texts.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -34,9 +35,17 @@ void print_help() {
     }
 }
 
-}  // namespace
+// The program's outcome once standard output is flushed: a failed write
+// there, as on a full disk, is an error too.
+int finish(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: standard output: %s\n", TEXT_CONSOLE_NAME, std::strerror(errno));
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     // A file-size limit then shows as a failed write, not as a crash.
     std::signal(SIGXFSZ, SIG_IGN);
 
@@ -66,4 +75,9 @@ int main(int argc, char** argv) {
         }
     }
     return console_bad_usage(TEXT_CONSOLE_UNKNOWN_COMMAND, first);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    return finish(run(argc, argv));
 }

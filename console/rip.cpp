@@ -26,12 +26,9 @@ std::string default_bank(const std::string& path) {
 }
 
 int write_bank(const std::string& target, const std::string& text) {
-    ReplacingFile file;
-    if (!file.create(target)) {
-        return console_file_error(target, TEXT_CANNOT_CREATE);
-    }
-    if (!file.write(text.data(), uint32_t(text.size())) || !file.close() || !file.commit()) {
-        return console_file_error(target, TEXT_CANNOT_WRITE);
+    const OutputProblem problem = output_write_files({{target, text.data(), uint32_t(text.size())}});
+    if (problem.failure != OutputFailure::None) {
+        return console_output_problem(problem);
     }
     std::printf("%s %s\n", TEXT_ATLAS_WROTE, target.c_str());
     return 0;
@@ -60,6 +57,10 @@ int run_rip_command(int argc, char** argv) {
     const std::string target = output != nullptr ? output : default_bank(input);
     if (target == input || console_same_file(target, input)) {
         return console_bad_usage(TEXT_RIP_OUTPUT_IS_INPUT, target.c_str());
+    }
+    const OutputProblem problem = output_check({target});
+    if (problem.failure != OutputFailure::None) {
+        return console_output_problem(problem);
     }
     std::vector<uint8_t> bytes;
     const int status = console_read_gzip_file(input, VGM_MAX_BYTES, &bytes);

@@ -5,7 +5,9 @@
 #include "texts.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 int run_step_command(int argc, char** argv) {
     const bool described = argc == 4 && std::strcmp(argv[2], "--sweep") == 0;

@@ -1,6 +1,7 @@
 // What every sub-command shares: bad-usage reports, the sweep read back
 // and the progress shown on stderr.
 #include "commands.h"
+#include "sweep_image.h"
 #include "sweep_json.h"
 #include "texts.h"
 
@@ -55,6 +56,16 @@ int console_bad_number(const char* name, int64_t max, const char* text) {
     const std::string problem =
         std::string(name) + " " + TEXT_CONSOLE_NUMBER_UP_TO + " " + std::to_string(max) + ", not";
     return console_bad_usage(problem.c_str(), text);
+}
+
+int console_output_problem(const OutputProblem& problem) {
+    if (problem.failure == OutputFailure::Usage) {
+        std::fprintf(stderr, "%s: %s\n%s\n", TEXT_CONSOLE_NAME, problem.text.c_str(), TEXT_CONSOLE_TRY_HELP);
+        return EXIT_BAD_USAGE;
+    }
+    std::fprintf(stderr, "%s: %s\n%s: %s\n", TEXT_CONSOLE_NAME, problem.text.c_str(), TEXT_CONSOLE_NAME,
+                 output_failure_text(problem.failure));
+    return 1;
 }
 
 int console_read_sweep(const char* path, SweepDescription* out) {

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -204,11 +203,6 @@ void print_voice(const uint8_t voice[VOICE_BYTES]) {
                 TEXT_VOICE_ASSEMBLER, voice_db_lines(voice).c_str());
 }
 
-struct Output {
-    const char* target;
-    std::vector<uint8_t> bytes;
-};
-
 // The bank's new text, the voice added: 0, or the exit status after the
 // error is shown.
 int bank_with_voice(const char* path, const BankVoice& voice, std::vector<uint8_t>* out) {
@@ -233,23 +227,17 @@ int bank_with_voice(const char* path, const BankVoice& voice, std::vector<uint8_
 
 // Every file complete under its temporary name before any target is
 // replaced, so a failure leaves all targets as they were.
-int write_outputs(const std::vector<Output>& outputs) {
-    std::vector<std::unique_ptr<ReplacingFile>> files;
-    for (const Output& output : outputs) {
-        files.push_back(std::make_unique<ReplacingFile>());
-        ReplacingFile& file = *files.back();
-        if (!file.create(output.target)) {
-            return console_file_error(output.target, TEXT_CANNOT_CREATE);
-        }
-        if (!file.write(output.bytes.data(), uint32_t(output.bytes.size())) || !file.close()) {
-            return console_file_error(output.target, TEXT_CANNOT_WRITE);
-        }
+int write_outputs(const std::vector<std::pair<const char*, std::vector<uint8_t>>>& outputs) {
+    std::vector<OutputFile> files;
+    for (const auto& output : outputs) {
+        files.push_back({output.first, output.second.data(), uint32_t(output.second.size())});
     }
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        if (!files[i]->commit()) {
-            return console_file_error(outputs[i].target, TEXT_CANNOT_CREATE);
-        }
-        std::printf("%s %s\n", TEXT_ATLAS_WROTE, outputs[i].target);
+    const OutputProblem problem = output_write_files(files);
+    if (problem.failure != OutputFailure::None) {
+        return console_output_problem(problem);
+    }
+    for (const auto& output : outputs) {
+        std::printf("%s %s\n", TEXT_ATLAS_WROTE, output.first);
     }
     return 0;
 }
@@ -303,12 +291,22 @@ int run_voice_command(int argc, char** argv) {
         print_voice(source.voice);
         return 0;
     }
+    std::vector<std::string> targets;
+    for (const char* target : {arguments.wav, arguments.vgm, arguments.fui, arguments.bank}) {
+        if (target != nullptr) {
+            targets.push_back(target);
+        }
+    }
+    const OutputProblem problem = output_check(targets);
+    if (problem.failure != OutputFailure::None) {
+        return console_output_problem(problem);
+    }
     Phrase phrase = arguments.notes != nullptr ? phrase_of_notes(source.voice, notes) : phrase_default(source.voice);
     phrase.tone_set = tone_set;
-    std::vector<Output> outputs;
+    std::vector<std::pair<const char*, std::vector<uint8_t>>> outputs;
     if (arguments.wav != nullptr) {
         outputs.push_back({arguments.wav, {}});
-        if (!phrase_wav(phrase, &outputs.back().bytes, rate)) {
+        if (!phrase_wav(phrase, &outputs.back().second, rate)) {
             std::fprintf(stderr, "%s: %s\n", TEXT_CONSOLE_NAME, TEXT_NO_MEMORY);
             return 1;
         }
@@ -323,7 +321,7 @@ int run_voice_command(int argc, char** argv) {
         BankVoice voice{name, {}, {}};
         std::memcpy(voice.voice, source.voice, VOICE_BYTES);
         outputs.push_back({arguments.bank, {}});
-        status = bank_with_voice(arguments.bank, voice, &outputs.back().bytes);
+        status = bank_with_voice(arguments.bank, voice, &outputs.back().second);
         if (status != 0) {
             return status;
         }

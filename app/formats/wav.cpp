@@ -52,12 +52,10 @@ uint32_t label_entry_bytes(const std::string& text) {
 
 }  // namespace
 
-uint64_t wav_cue_bytes(uint64_t points, const WavLabel& label) {
-    uint64_t bytes = 12 + CUE_POINT_BYTES * points + 12;
-    for (uint64_t i = 0; i < points; ++i) {
-        bytes += label_entry_bytes(label(i));
-    }
-    return bytes;
+uint64_t wav_cue_bytes(uint64_t points, uint64_t label_bytes, uint64_t odd_labels) {
+    // Each entry is 14 bytes and its text, less the pad byte an odd text
+    // saves: 8 + (4 + n + 1 + 1 & ~1).
+    return 12 + CUE_POINT_BYTES * points + 12 + 14 * points + label_bytes - odd_labels;
 }
 
 bool wav_write_cues(uint64_t points, uint32_t spacing, const WavLabel& label, const WavWrite& write) {

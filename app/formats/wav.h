@@ -19,12 +19,13 @@ void wav_header(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes, uint32_t tai
 
 // Cue points at every `spacing` samples, `points` of them, with the labels
 // `label(i)`: a `cue ` chunk, then a LIST/adtl chunk of `labl` entries (the
-// order libsndfile and audio editors read). wav_cue_bytes is their size;
+// order libsndfile and audio editors read). wav_cue_bytes is their size,
+// from the labels' total length and how many of them are of odd length;
 // wav_write_cues hands them to `write` piece by piece and stops at its
 // first false.
 using WavLabel = std::function<std::string(uint64_t point)>;
 using WavWrite = std::function<bool(const uint8_t* bytes, uint32_t size)>;
-uint64_t wav_cue_bytes(uint64_t points, const WavLabel& label);
+uint64_t wav_cue_bytes(uint64_t points, uint64_t label_bytes, uint64_t odd_labels);
 bool wav_write_cues(uint64_t points, uint32_t spacing, const WavLabel& label, const WavWrite& write);
 
 #endif

@@ -49,40 +49,61 @@ void platform_block_free(void* block) {
     GlobalFree(reinterpret_cast<HGLOBAL>(block));
 }
 
-ReplacingFile::~ReplacingFile() {
-    if (handle_ != -1) {
-        CloseHandle(file_of(handle_));
-    }
-    if (!temporary_.empty() && !committed_) {
-        DeleteFileW(widen(temporary_).c_str());
-    }
+namespace {
+
+std::string error_text() {
+    return "Windows error " + std::to_string(GetLastError());
 }
 
-bool ReplacingFile::create(const std::string& target) {
-    target_ = target;
-    const std::string stem = target + "." + std::to_string(GetCurrentProcessId()) + "-";
+}  // namespace
+
+bool platform_output_resolve(OutputTarget* target, std::string* reason) {
+    const std::wstring name = widen(target->name);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        *reason = "is a directory, not a regular file";
+        return false;
+    }
+    // Two names of one file have one full path, in either case.
+    std::wstring full(MAX_PATH * 4, L'\0');
+    const DWORD length = GetFullPathNameW(name.c_str(), DWORD(full.size()), &full[0], nullptr);
+    if (length == 0 || length >= full.size()) {
+        *reason = error_text();
+        return false;
+    }
+    full.resize(length);
+    CharLowerW(&full[0]);
+    target->path = target->name;
+    target->identity = std::string(reinterpret_cast<const char*>(full.data()), full.size() * sizeof(wchar_t));
+    return true;
+}
+
+bool platform_output_create(OutputTarget* target, std::string* reason) {
+    const std::string stem = target->path + "." + std::to_string(GetCurrentProcessId()) + "-";
     // A name left by another writer is skipped; CREATE_NEW never opens it.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stem + std::to_string(attempt) + ".tmp";
         const HANDLE file = CreateFileW(widen(name).c_str(), GENERIC_WRITE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            handle_ = reinterpret_cast<intptr_t>(file);
-            temporary_ = name;
+            target->handle = reinterpret_cast<intptr_t>(file);
+            target->temporary = name;
             return true;
         }
         if (GetLastError() != ERROR_FILE_EXISTS) {
-            return false;
+            break;
         }
     }
+    *reason = error_text();
     return false;
 }
 
-bool ReplacingFile::write(const void* data, uint32_t size) {
+bool platform_output_write(OutputTarget* target, const void* data, uint32_t size, std::string* reason) {
     const char* next = static_cast<const char*>(data);
     while (size > 0) {
         DWORD written = 0;
-        if (!WriteFile(file_of(handle_), next, size, &written, nullptr) || written == 0) {
+        if (!WriteFile(file_of(target->handle), next, size, &written, nullptr) || written == 0) {
+            *reason = error_text();
             return false;
         }
         next += written;
@@ -91,15 +112,45 @@ bool ReplacingFile::write(const void* data, uint32_t size) {
     return true;
 }
 
-bool ReplacingFile::close() {
-    const HANDLE file = file_of(handle_);
-    handle_ = -1;
+bool platform_output_close(OutputTarget* target, std::string* reason) {
+    const HANDLE file = file_of(target->handle);
+    target->handle = -1;
     const bool flushed = FlushFileBuffers(file) != 0;
-    return CloseHandle(file) != 0 && flushed;
+    if (!CloseHandle(file) || !flushed) {
+        *reason = error_text();
+        return false;
+    }
+    return true;
 }
 
-bool ReplacingFile::commit() {
-    committed_ = MoveFileExW(widen(temporary_).c_str(), widen(target_).c_str(),
-                             MOVEFILE_REPLACE_EXISTING) != 0;
-    return committed_;
+bool platform_output_renamable(const OutputTarget& target, std::string* reason) {
+    const DWORD attributes = GetFileAttributesW(widen(target.path).c_str());
+    if (GetFileAttributesW(widen(target.temporary).c_str()) == INVALID_FILE_ATTRIBUTES ||
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+        *reason = error_text();
+        return false;
+    }
+    return true;
+}
+
+bool platform_output_rename(OutputTarget* target, std::string* reason) {
+    if (!MoveFileExW(widen(target->temporary).c_str(), widen(target->path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
+        *reason = error_text();
+        return false;
+    }
+    target->temporary.clear();
+    target->renamed = true;
+    return true;
+}
+
+void platform_output_discard(OutputTarget* target) {
+    if (target->handle != -1) {
+        CloseHandle(file_of(target->handle));
+        target->handle = -1;
+    }
+    if (!target->temporary.empty()) {
+        DeleteFileW(widen(target->temporary).c_str());
+        target->temporary.clear();
+    }
 }

@@ -206,6 +206,35 @@ std::string sweep_step_label(const SweepDescription& d, uint64_t j) {
     return label;
 }
 
+void sweep_label_sizes(const SweepDescription& d, uint64_t* bytes, uint64_t* odd) {
+    const uint64_t steps = sweep_step_count(d);
+    // A label is each axis's name, a space and its value's text, with a
+    // space between axes: a fixed part and the texts of the step's values.
+    uint64_t fixed = 0;
+    uint64_t total = 0;
+    // How many steps so far have labels of even and of odd length.
+    uint64_t even_steps = 1;
+    uint64_t odd_steps = 0;
+    for (size_t a = 0; a < d.axes.size(); ++a) {
+        const SweepAxis& axis = d.axes[a];
+        fixed += (a == 0 ? 0 : 1) + std::strlen(field_rules()[axis.field].field.name) + 1;
+        uint64_t texts = 0;
+        uint64_t odd_texts = 0;
+        for (const std::string& text : axis.texts) {
+            texts += text.size();
+            odd_texts += text.size() % 2;
+        }
+        // Each value stands in steps / values of the steps.
+        total += steps / axis.texts.size() * texts;
+        const uint64_t even_texts = axis.texts.size() - odd_texts;
+        const uint64_t even = even_steps * even_texts + odd_steps * odd_texts;
+        odd_steps = even_steps * odd_texts + odd_steps * even_texts;
+        even_steps = even;
+    }
+    *bytes = total + steps * fixed;
+    *odd = fixed % 2 == 0 ? odd_steps : even_steps;
+}
+
 std::string sweep_description_path(const std::string& wav_path) {
     const size_t dot = wav_path.rfind('.');
     const size_t slash = wav_path.rfind('/');

@@ -101,6 +101,10 @@ ChipNote sweep_step_note(const SweepDescription& d, uint64_t j);
 // The varied fields of step j: "car.WS 1 mod.AR 12".
 std::string sweep_step_label(const SweepDescription& d, uint64_t j);
 
+// The total length of every step's label, and how many are of odd length,
+// counted without making them.
+void sweep_label_sizes(const SweepDescription& d, uint64_t* bytes, uint64_t* odd);
+
 // Where the description of a sweep file lies: FILE.wav -> FILE.json.
 std::string sweep_description_path(const std::string& wav_path);
 

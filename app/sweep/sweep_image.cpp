@@ -10,18 +10,13 @@ void WavHeader::store(uint8_t out[WAV_HEADER_BYTES]) {
     wav_header(out, WAV_DATA_BYTES, 0);
 }
 
+const char* output_failure_text(OutputFailure failure) {
+    return failure == OutputFailure::Write ? TEXT_CANNOT_WRITE : TEXT_CANNOT_CREATE;
+}
+
 std::string write_whole_file(const void* data, uint32_t size, std::string name) {
-    ReplacingFile file;
-    if (!file.create(name)) {
-        return TEXT_CANNOT_CREATE;
-    }
-    if (!file.write(data, size) || !file.close()) {
-        return TEXT_CANNOT_WRITE;
-    }
-    if (!file.commit()) {
-        return TEXT_CANNOT_CREATE;
-    }
-    return std::string();
+    const OutputProblem problem = output_write_files({{name, data, size}});
+    return problem.failure == OutputFailure::None ? std::string() : output_failure_text(problem.failure);
 }
 
 void* tracked_global_alloc(uint32_t bytes) {

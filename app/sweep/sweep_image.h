@@ -4,6 +4,7 @@
 #ifndef VANTOR_SWEEP_IMAGE_H
 #define VANTOR_SWEEP_IMAGE_H
 
+#include "platform.h"
 #include "sweep_description.h"
 #include "wav.h"
 
@@ -26,6 +27,10 @@ struct WavHeader {
 // on success, else the text to show: the file could not be created (or put
 // in place), or could not be written.
 std::string write_whole_file(const void* data, uint32_t size, std::string name);
+
+// The message for a file that could not be written: TEXT_CANNOT_WRITE for
+// a failed write, else TEXT_CANNOT_CREATE.
+const char* output_failure_text(OutputFailure failure);
 
 // Non-zero bytes: allocates and records a block, returns it (null if the
 // allocation fails or the registry is full). Zero: frees every recorded

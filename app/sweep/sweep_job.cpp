@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,18 +37,23 @@ constexpr uint64_t BATCH_BYTES = 4 << 20;
 constexpr uint8_t KEY_ON_BIT = 0x10;
 // Samples rendered at a time.
 constexpr uint32_t PIECE_SAMPLES = 4096;
+// The estimate follows the pace over about this long.
+constexpr long ESTIMATE_WINDOW_MS = 3000;
 // How often the run looks at the user while workers render.
 constexpr auto WORKER_WAIT = std::chrono::milliseconds(10);
 
 struct Outcome {
     std::string text;
     SweepMessage kind;
+    std::string detail;  // the file and the reason, for a file's failure
 };
 
-const Outcome STOPPED = {TEXT_STOPPED, SweepMessage::Stopped};
-const Outcome NO_MEMORY = {TEXT_NO_MEMORY, SweepMessage::Error};
-const Outcome CANNOT_CREATE = {TEXT_CANNOT_CREATE, SweepMessage::Error};
-const Outcome CANNOT_WRITE = {TEXT_CANNOT_WRITE, SweepMessage::Error};
+const Outcome STOPPED = {TEXT_STOPPED, SweepMessage::Stopped, ""};
+const Outcome NO_MEMORY = {TEXT_NO_MEMORY, SweepMessage::Error, ""};
+
+Outcome file_failure(const OutputProblem& problem) {
+    return {output_failure_text(problem.failure), SweepMessage::Error, problem.text};
+}
 
 struct ChipDeleter {
     void operator()(Ym2413Chip* chip) const { chip_destroy(chip); }
@@ -67,7 +73,13 @@ WavLabel label_of(const SweepDescription& d) {
 }
 
 uint64_t tail_bytes(const SweepDescription& d) {
-    return d.cues ? wav_cue_bytes(sweep_step_count(d), label_of(d)) : 0;
+    if (!d.cues) {
+        return 0;
+    }
+    uint64_t label_bytes = 0;
+    uint64_t odd_labels = 0;
+    sweep_label_sizes(d, &label_bytes, &odd_labels);
+    return wav_cue_bytes(sweep_step_count(d), label_bytes, odd_labels);
 }
 
 // Makes the writes of step j; returns its register 0x20 byte.
@@ -80,10 +92,14 @@ uint8_t write_program(Ym2413Chip* chip, const SweepDescription& d, uint64_t j) {
     return program[SWEEP_WRITES_PER_STEP - 2].data;
 }
 
-// Renders count samples as the file stores them, little-endian.
-void render_scaled(Ym2413Chip* chip, uint32_t count, uint8_t* out) {
+// Renders count samples as the file stores them, little-endian; false when
+// `stop` is seen between pieces.
+bool render_scaled(Ym2413Chip* chip, uint32_t count, uint8_t* out, const std::atomic<bool>& stop) {
     int16_t rendered[PIECE_SAMPLES];
     while (count > 0) {
+        if (stop) {
+            return false;
+        }
         const uint32_t piece = std::min(count, PIECE_SAMPLES);
         chip_render_mono_block(chip, rendered, piece);
         for (uint32_t i = 0; i < piece; ++i) {
@@ -94,28 +110,144 @@ void render_scaled(Ym2413Chip* chip, uint32_t count, uint8_t* out) {
         }
         count -= piece;
     }
+    return true;
 }
 
-// Step j of an `each` sweep on a chip of its own; false when there is no chip.
+// Step j of an `each` sweep on a chip of its own; false when there is no
+// chip (and *no_chip set) or the step was cut short by `stop`.
 bool render_each_step(Ym2413Chip* (*create_chip)(uint32_t, uint32_t), const SweepDescription& d,
-                      uint64_t j, uint8_t* out) {
+                      uint64_t j, uint8_t* out, const std::atomic<bool>& stop, bool* no_chip) {
     const ChipPointer chip(create_chip(OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE));
     if (chip == nullptr) {
+        *no_chip = true;
         return false;
     }
     chip_reset(chip.get());
     const uint8_t block_high = write_program(chip.get(), d, j);
-    render_scaled(chip.get(), d.hold, out);
+    if (!render_scaled(chip.get(), d.hold, out, stop)) {
+        return false;
+    }
     chip_write_register(chip.get(), 0x20, static_cast<uint8_t>(block_high & ~KEY_ON_BIT));
-    render_scaled(chip.get(), d.samples_per_step - d.hold, out + 2 * size_t(d.hold));
-    return true;
+    return render_scaled(chip.get(), d.samples_per_step - d.hold, out + 2 * size_t(d.hold), stop);
 }
+
+void add_targets(OutputSet* files, const SweepDescription& d, bool described) {
+    files->add(d.file);
+    if (described) {
+        files->add(sweep_description_path(d.file));
+    }
+}
+
+// The run's user interface between its start and its end.
+class RunUi {
+public:
+    RunUi(const SweepUiOps* ui, int64_t frequency, int steps)
+        : ui_(ui), frequency_(frequency), steps_(steps) {}
+
+    void phase(const char* name) const {
+        if (ui_->enter_phase != nullptr) {
+            ui_->enter_phase(ui_->context, name);
+        }
+    }
+
+    // A phase after the rendering begins with a look at the user: false
+    // when a stop was asked for, however recently.
+    bool enter(const char* name) const {
+        phase(name);
+        return !stop_asked();
+    }
+
+    void start() {
+        last_tick_ = ui_->clock_ms(ui_->context);
+        readings_.push_back({last_tick_, 0, 0});
+        g_progress_wnd = ui_->open_progress(ui_->context);
+        g_cancel = 0;
+        g_busy = 1;
+    }
+
+    double microseconds(int64_t counts) const { return double(counts * 1000000 / frequency_); }
+
+    // When the clock has moved on: false when the run is to stop, else the
+    // estimate after `done` steps, rendered in `counts` of the counter, the
+    // view redrawn and the user heard. The estimate follows the pace of the
+    // last few seconds, so that neither the start nor one slow step sways it.
+    bool tick(uint64_t done, int64_t counts) {
+        const long now = ui_->clock_ms(ui_->context);
+        if (now <= last_tick_ + UI_TICK_MS) {
+            return true;
+        }
+        if (g_cancel) {
+            // Whoever asked for the stop has closed the progress view.
+            return false;
+        }
+        readings_.push_back({now, done, counts});
+        while (readings_.size() > 2 && readings_[1].ms <= now - ESTIMATE_WINDOW_MS) {
+            readings_.pop_front();
+        }
+        const Reading& first = readings_.front();
+        if (done > first.done) {
+            step_microseconds_ = microseconds(counts - first.counts) / double(done - first.done);
+        }
+        g_remaining_seconds = sweep_estimate_seconds(int(done - 1), step_microseconds_, steps_);
+        if (g_progress_wnd != nullptr) {
+            ui_->refresh_progress(ui_->context, g_progress_wnd, int(done), steps_);
+        }
+        ui_->pump_events(ui_->context);
+        last_tick_ = ui_->clock_ms(ui_->context);
+        return true;
+    }
+
+    // The same between steps or after them: false when the run is to stop.
+    bool poll() {
+        const long now = ui_->clock_ms(ui_->context);
+        if (now <= last_tick_ + UI_TICK_MS) {
+            return true;
+        }
+        if (g_cancel) {
+            return false;
+        }
+        ui_->pump_events(ui_->context);
+        last_tick_ = ui_->clock_ms(ui_->context);
+        return true;
+    }
+
+    // The last word before the files are put in place: a stop asked for
+    // until now wins, however recent.
+    bool stop_asked() const {
+        ui_->pump_events(ui_->context);
+        return g_cancel != 0;
+    }
+
+private:
+    struct Reading {
+        long ms;
+        uint64_t done;
+        int64_t counts;
+    };
+
+    const SweepUiOps* ui_;
+    int64_t frequency_;
+    int steps_;
+    long last_tick_ = 0;
+    std::deque<Reading> readings_;
+    double step_microseconds_ = 0;
+};
 
 // Where the file's bytes go: WavImage when the whole file fits in it,
 // written at the end; else a buffer that goes to the temporary file
 // whenever it fills, so that no sweep is held whole in memory.
 class SweepOutput {
 public:
+    // The sweep's file and its description, checked before any work.
+    bool check(const SweepDescription& d, bool described, Outcome* failure) {
+        add_targets(&files_, d, described);
+        if (!files_.check()) {
+            *failure = this->failure();
+            return false;
+        }
+        return true;
+    }
+
     // Stores the header; a streamed file is created at once. Returns false
     // with the outcome to report.
     bool open(const SweepDescription& d, Outcome* failure) {
@@ -128,8 +260,8 @@ public:
                 *failure = NO_MEMORY;
                 return false;
             }
-            if (!file_.create(d.file)) {
-                *failure = CANNOT_CREATE;
+            if (!files_.create(SWEEP_WAV)) {
+                *failure = this->failure();
                 return false;
             }
             created_ = true;
@@ -156,84 +288,64 @@ public:
         return true;
     }
 
+    Outcome failure() const { return file_failure(files_.problem()); }
+
     // The cue chunks, the description beside the file, and both put in
-    // place; an existing file is replaced only now.
-    Outcome finish(const SweepDescription& d, const std::string& description) {
-        ReplacingFile beside;
-        if ((!created_ && !file_.create(d.file)) ||
-            (!description.empty() && !beside.create(sweep_description_path(d.file)))) {
-            return CANNOT_CREATE;
+    // place; an existing file is replaced only now, unless a stop came first.
+    Outcome finish(const SweepDescription& d, const std::string& description, RunUi& run) {
+        if ((!created_ && !files_.create(SWEEP_WAV)) ||
+            (!description.empty() && !files_.create(SWEEP_DESCRIPTION))) {
+            return failure();
         }
         created_ = true;
-        const auto put = [this](const uint8_t* bytes, uint32_t size) { return write(bytes, size); };
-        if ((d.cues && !wav_write_cues(sweep_step_count(d), d.samples_per_step, label_of(d), put)) ||
-            !flush() || !file_.close() ||
-            (!description.empty() &&
-             (!beside.write(description.data(), uint32_t(description.size())) || !beside.close()))) {
-            return CANNOT_WRITE;
+        if (!run.enter("labels")) {
+            return STOPPED;
         }
-        if (!file_.commit() || (!description.empty() && !beside.commit())) {
-            return CANNOT_CREATE;
+        bool stopped = false;
+        const auto put = [this, &run, &stopped](const uint8_t* bytes, uint32_t size) {
+            stopped = !run.poll();
+            return !stopped && write(bytes, size);
+        };
+        if (d.cues && !wav_write_cues(sweep_step_count(d), d.samples_per_step, label_of(d), put)) {
+            return stopped ? STOPPED : failure();
         }
-        return {TEXT_ENDED, SweepMessage::Ended};
+        if (!run.enter("writing")) {
+            return STOPPED;
+        }
+        if (!flush() || !files_.close(SWEEP_WAV) ||
+            (!description.empty() && (!files_.write(SWEEP_DESCRIPTION, description.data(),
+                                                    uint32_t(description.size())) ||
+                                      !files_.close(SWEEP_DESCRIPTION)))) {
+            return failure();
+        }
+        if (!run.enter("replacing")) {
+            return STOPPED;
+        }
+        if (!files_.commit()) {
+            return failure();
+        }
+        return {TEXT_ENDED, SweepMessage::Ended, ""};
     }
 
 private:
+    static constexpr size_t SWEEP_WAV = 0;
+    static constexpr size_t SWEEP_DESCRIPTION = 1;
+
     // The in-memory file is created only at the end, and flushed then.
     bool flush() {
         if (!created_) {
             return used_ < capacity_;
         }
-        const bool written = file_.write(buffer_, used_);
+        const bool written = files_.write(SWEEP_WAV, buffer_, used_);
         used_ = 0;
         return written;
     }
 
-    ReplacingFile file_;
+    OutputSet files_;
     bool created_ = false;
     uint8_t* buffer_ = nullptr;
     uint32_t capacity_ = 0;
     uint32_t used_ = 0;
-};
-
-// The run's user interface between its start and its end.
-class RunUi {
-public:
-    RunUi(const SweepUiOps* ui, int64_t frequency, int steps)
-        : ui_(ui), frequency_(frequency), steps_(steps) {}
-
-    void start() {
-        last_tick_ = ui_->clock_ms(ui_->context);
-        g_progress_wnd = ui_->open_progress(ui_->context);
-        g_cancel = 0;
-        g_busy = 1;
-    }
-
-    double microseconds(int64_t counts) const { return double(counts * 1000000 / frequency_); }
-
-    // When the clock has moved on: false when the run is to stop, else the
-    // estimate after step j, the view redrawn and the user heard.
-    bool tick(int j, double step_microseconds) {
-        if (ui_->clock_ms(ui_->context) > last_tick_ + UI_TICK_MS) {
-            if (g_cancel) {
-                // Whoever asked for the stop has closed the progress view.
-                return false;
-            }
-            g_remaining_seconds = sweep_estimate_seconds(j, step_microseconds, steps_);
-            if (g_progress_wnd != nullptr) {
-                ui_->refresh_progress(ui_->context, g_progress_wnd, j + 1, steps_);
-            }
-            ui_->pump_events(ui_->context);
-            last_tick_ = ui_->clock_ms(ui_->context);
-        }
-        return true;
-    }
-
-private:
-    const SweepUiOps* ui_;
-    int64_t frequency_;
-    int steps_;
-    long last_tick_ = 0;
 };
 
 // One chip for the whole run, the note keyed on once: each step's writes
@@ -245,21 +357,27 @@ Outcome render_held(const SweepUiOps* ui, const SweepDescription& d, RunUi& run,
     }
     chip_reset(chip.get());
     run.start();
-    const int steps = int(sweep_step_count(d));
+    const std::atomic<bool> never{false};
+    const uint64_t steps = sweep_step_count(d);
+    int64_t busy = 0;
     uint8_t piece[2 * PIECE_SAMPLES];
-    for (int j = 0; j < steps; ++j) {
+    for (uint64_t j = 0; j < steps; ++j) {
         const int64_t start = ui->counter(ui->context);
-        write_program(chip.get(), d, uint64_t(j));
+        write_program(chip.get(), d, j);
         for (uint32_t left = d.samples_per_step; left > 0;) {
             const uint32_t count = std::min(left, PIECE_SAMPLES);
-            render_scaled(chip.get(), count, piece);
+            render_scaled(chip.get(), count, piece, never);
             if (!out.write(piece, 2 * count)) {
-                return CANNOT_WRITE;
+                return out.failure();
             }
             left -= count;
+            // A long step listens between its pieces too.
+            if (left > 0 && !run.poll()) {
+                return STOPPED;
+            }
         }
-        const int64_t end = ui->counter(ui->context);
-        if (!run.tick(j, run.microseconds(end - start))) {
+        busy += ui->counter(ui->context) - start;
+        if (!run.tick(j + 1, busy)) {
             return STOPPED;
         }
     }
@@ -296,10 +414,14 @@ Outcome render_each(const SweepUiOps* ui, const SweepDescription& d, RunUi& run,
         unsigned running = workers;
         const auto work = [&] {
             for (uint64_t j = next++; j < end && !stop && !no_chip; j = next++) {
-                if (!render_each_step(ui->create_chip, d, j, batch + (j - first) * step_bytes(d))) {
+                bool chip_missing = false;
+                if (render_each_step(ui->create_chip, d, j, batch + (j - first) * step_bytes(d), stop,
+                                     &chip_missing)) {
+                    ++rendered;
+                }
+                if (chip_missing) {
                     no_chip = true;
                 }
-                ++rendered;
             }
             const std::lock_guard<std::mutex> lock(mutex);
             --running;
@@ -318,9 +440,7 @@ Outcome render_each(const SweepUiOps* ui, const SweepDescription& d, RunUi& run,
             finished.wait_for(lock, WORKER_WAIT);
             const uint64_t done = std::max<uint64_t>(rendered, 1);
             lock.unlock();
-            const double step_microseconds =
-                run.microseconds(ui->counter(ui->context) - run_start) / double(done);
-            if (!stop && !run.tick(int(done - 1), step_microseconds)) {
+            if (!stop && !run.tick(done, ui->counter(ui->context) - run_start)) {
                 stop = true;
             }
             lock.lock();
@@ -330,7 +450,7 @@ Outcome render_each(const SweepUiOps* ui, const SweepDescription& d, RunUi& run,
             thread.join();
         }
         if (!wrote) {
-            return CANNOT_WRITE;
+            return out.failure();
         }
         if (stop) {
             return STOPPED;
@@ -342,7 +462,7 @@ Outcome render_each(const SweepUiOps* ui, const SweepDescription& d, RunUi& run,
         written_bytes = (end - first) * step_bytes(d);
     }
     if (!out.write(written_next, written_bytes)) {
-        return CANNOT_WRITE;
+        return out.failure();
     }
     return {};
 }
@@ -352,15 +472,16 @@ Outcome render_and_write(const SweepUiOps* ui, const SweepDescription& d, const 
                          int64_t frequency) {
     SweepOutput out;
     Outcome failure;
-    if (!out.open(d, &failure)) {
+    if (!out.check(d, !description.empty(), &failure) || !out.open(d, &failure)) {
         return failure;
     }
     RunUi run(ui, frequency, int(sweep_step_count(d)));
+    run.phase("rendering");
     const Outcome rendered = d.key == SweepKey::Held ? render_held(ui, d, run, out) : render_each(ui, d, run, out);
     if (!rendered.text.empty()) {
         return rendered;
     }
-    return out.finish(d, description);
+    return out.finish(d, description, run);
 }
 
 // The one end of every run that has begun: the view closed if it is still
@@ -371,6 +492,9 @@ void end_run(const SweepUiOps* ui, const Outcome& outcome) {
         g_progress_wnd = nullptr;
     }
     tracked_global_alloc(0);
+    if (!outcome.detail.empty() && ui->show_detail != nullptr) {
+        ui->show_detail(ui->context, outcome.detail.c_str());
+    }
     ui->show_message(ui->context, outcome.text.c_str(), outcome.kind);
     g_busy = 0;
 }
@@ -420,18 +544,29 @@ void tone_sweep_run(const SweepUiOps* ui) {
     sweep_run(ui, sweep_default_description(), std::string());
 }
 
+OutputProblem sweep_check_outputs(const SweepDescription& d, bool described) {
+    std::vector<std::string> targets = {d.file};
+    if (described) {
+        targets.push_back(sweep_description_path(d.file));
+    }
+    return output_check(targets);
+}
+
 void sweep_run(const SweepUiOps* ui, const SweepDescription& d, const std::string& description) {
     if (g_busy) {
         return;
     }
+    if (ui->enter_phase != nullptr) {
+        ui->enter_phase(ui->context, "planning");
+    }
     const uint64_t file_bytes = sweep_file_bytes(d);
     if (file_bytes - 8 > WAV_MAX_RIFF_BYTES) {
-        end_run(ui, {too_large_text(file_bytes), SweepMessage::Error});
+        end_run(ui, {too_large_text(file_bytes), SweepMessage::Error, ""});
         return;
     }
     int64_t frequency = 0;
     if (!ui->counter_frequency(ui->context, &frequency)) {
-        end_run(ui, {TEXT_NO_COUNTER, SweepMessage::Warning});
+        end_run(ui, {TEXT_NO_COUNTER, SweepMessage::Warning, ""});
         return;
     }
     end_run(ui, render_and_write(ui, d, description, frequency));

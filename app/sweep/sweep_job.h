@@ -6,6 +6,7 @@
 #define SWEEP_JOB_H
 
 #include "output_format.h"
+#include "platform.h"
 #include "sweep_description.h"
 
 #include <cstdint>
@@ -56,6 +57,12 @@ struct SweepUiOps {
     Ym2413Chip* (*create_chip)(uint32_t master_clock, uint32_t sample_rate);
     // Threads that render an `each` sweep; 0: one per core.
     int workers = 0;
+    // Shows, before a file's failure is reported, which file and why; null:
+    // the message alone.
+    void (*show_detail)(void* context, const char* text) = nullptr;
+    // Hears the run enter each phase: "planning", "rendering", "labels",
+    // "writing" (to disk) and "replacing"; may be null.
+    void (*enter_phase)(void* context, const char* phase) = nullptr;
 };
 
 // An ops table with this platform's counter and clock and chip_create; the
@@ -75,6 +82,10 @@ void sweep_request_stop(void* context, void (*close_progress)(void* context, voi
 
 // The file a sweep makes, in bytes: header, samples and cue chunks.
 uint64_t sweep_file_bytes(const SweepDescription& d);
+
+// The sweep's file, and when `described` its description, checked as the
+// run checks them before any work.
+OutputProblem sweep_check_outputs(const SweepDescription& d, bool described);
 
 // The whole run of the tone sweep, as the "作成" handler performs it.
 void tone_sweep_run(const SweepUiOps* ui);

@@ -1,18 +1,19 @@
 #include "sweep_json.h"
 
+#include "output_format.h"
+#include "platform.h"
 #include "sweep_job.h"
 #include "sweep_options.h"
 #include "voice_formats.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include <cstdint>
+#include <cstdio>
 
 using nlohmann::json;
 
 namespace {
-
-constexpr char PROGRAM_NAME[] = "YM2413 Vantor";
 
 std::string directory_of(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -24,32 +25,103 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Longer descriptions are refused unread: the largest real one, four
+// fields of 4,096 notes, is a fraction of this.
+constexpr uint64_t MAX_DESCRIPTION_BYTES = 1 << 20;
+// A bad value is quoted up to this many bytes, the parser's own message
+// up to the longer one.
+constexpr size_t EXCERPT_BYTES = 40;
+constexpr size_t PARSER_MESSAGE_BYTES = 160;
+
+std::string excerpt(const std::string& text, size_t bytes = EXCERPT_BYTES) {
+    return text.size() <= bytes ? text : text.substr(0, bytes) + "...";
+}
+
+// A value of the wrong type or range: what it should have been.
+struct BadValue {
+    std::string problem;
+};
+
+const json& member(const json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key)) {
+        throw BadValue{std::string("'") + key + "' is missing"};
+    }
+    return object.at(key);
+}
+
+[[noreturn]] void bad(const char* key, const char* expected, const json& value) {
+    throw BadValue{std::string("'") + key + "' must be " + expected + ", not " + excerpt(value.dump())};
+}
+
+std::string text_of(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (!value.is_string()) {
+        bad(key, "a string", value);
+    }
+    return value.get<std::string>();
+}
+
+// A whole number from 0 to max: no fraction, no sign, no wrapping.
+uint64_t number_of(const json& object, const char* key, uint64_t max) {
+    const json& value = member(object, key);
+    if (!value.is_number_unsigned() || value.get<uint64_t>() > max) {
+        bad(key, ("a whole number from 0 to " + std::to_string(max)).c_str(), value);
+    }
+    return value.get<uint64_t>();
+}
+
 // The description from the parsed JSON, through the same option reader as
-// the command line, so that it holds to the same rules.
+// the command line, so that it holds to the same rules; then the keys the
+// option reader does not see, checked against what it made.
 std::string description_from(const json& document, SweepDescription* out) {
     std::vector<std::string> arguments;
-    for (const json& axis : document.at("fields")) {
-        std::string values;
-        for (const json& value : axis.at("values")) {
-            values += (values.empty() ? "" : ",") +
-                      (value.is_string() ? value.get<std::string>() : std::to_string(value.get<int>()));
+    const json& fields = member(document, "fields");
+    if (!fields.is_array()) {
+        bad("fields", "an array", fields);
+    }
+    for (const json& axis : fields) {
+        const json& list = member(axis, "values");
+        if (!list.is_array()) {
+            bad("values", "an array", list);
         }
-        arguments.insert(arguments.end(), {"--vary", axis.at("field").get<std::string>() + "=" + values});
+        std::string values;
+        for (const json& value : list) {
+            if (!value.is_string() && !(value.is_number_unsigned() && value.get<uint64_t>() <= 0xFFFF)) {
+                bad("values", "whole numbers or note names", value);
+            }
+            values += (values.empty() ? "" : ",") +
+                      (value.is_string() ? value.get<std::string>() : std::to_string(value.get<uint64_t>()));
+        }
+        arguments.insert(arguments.end(), {"--vary", text_of(axis, "field") + "=" + values});
     }
     arguments.push_back("--voice");
-    std::string voice = document.at("voice").get<std::string>();
-    for (size_t at = 0; at <= voice.size(); at += 3) {
-        arguments.push_back(voice.substr(at, 2));
+    const std::string voice = text_of(document, "voice");
+    for (size_t at = 0; at < VOICE_BYTES * 3; at += 3) {
+        arguments.push_back(at < voice.size() ? voice.substr(at, 2) : "");
     }
-    const std::string key = document.at("key").get<std::string>();
+    if (voice.size() != VOICE_BYTES * 3 - 1) {
+        bad("voice", "eight hex bytes", member(document, "voice"));
+    }
+    const std::string key = text_of(document, "key");
+    const std::string file = text_of(document, "file");
+    // The sweep beside its description, and nowhere else.
+    if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos ||
+        file.find('\0') != std::string::npos) {
+        bad("file", "a plain file name in the description's folder", member(document, "file"));
+    }
     arguments.insert(arguments.end(),
-                     {"--note", document.at("note").get<std::string>(), "--samples",
-                      std::to_string(document.at("samples_per_step").get<uint32_t>()), "--key", key, "-o",
-                      document.at("file").get<std::string>()});
+                     {"--note", text_of(document, "note"), "--samples",
+                      std::to_string(number_of(document, "samples_per_step", SWEEP_MAX_SAMPLES_PER_STEP)), "--key",
+                      key, "-o", file});
     if (key == "each") {
-        arguments.insert(arguments.end(), {"--hold", std::to_string(document.at("hold").get<uint32_t>())});
+        arguments.insert(arguments.end(),
+                         {"--hold", std::to_string(number_of(document, "hold", SWEEP_MAX_SAMPLES_PER_STEP))});
     }
-    if (document.at("cues").get<bool>()) {
+    const json& cues = member(document, "cues");
+    if (!cues.is_boolean()) {
+        bad("cues", "true or false", cues);
+    }
+    if (cues.get<bool>()) {
         arguments.push_back("--cues");
     }
     std::vector<char*> argv;
@@ -58,8 +130,16 @@ std::string description_from(const json& document, SweepDescription* out) {
     }
     SweepOptionError error;
     if (!sweep_parse_options(int(argv.size()), argv.data(), out, &error)) {
-        return error.problem + " '" + error.argument + "'";
+        return error.problem + " '" + excerpt(error.argument) + "'";
     }
+    if (number_of(document, "rate", UINT32_MAX) != OUTPUT_SAMPLE_RATE) {
+        bad("rate", std::to_string(OUTPUT_SAMPLE_RATE).c_str(), member(document, "rate"));
+    }
+    if (number_of(document, "steps", UINT64_MAX) != sweep_step_count(*out)) {
+        bad("steps", ("the count of its fields' values, " + std::to_string(sweep_step_count(*out))).c_str(),
+            member(document, "steps"));
+    }
+    text_of(document, "version");
     return "";
 }
 
@@ -79,7 +159,7 @@ std::string sweep_description_json(const SweepDescription& d) {
         fields.push_back({{"field", sweep_fields()[size_t(axis.field)].name}, {"values", values}});
     }
     json document = {
-        {"program", PROGRAM_NAME},
+        {"program", OUTPUT_CREATOR},
         {"version", VANTOR_VERSION},
         {"file", base_name(d.file)},
         {"fields", fields},
@@ -100,21 +180,37 @@ std::string sweep_description_json(const SweepDescription& d) {
 std::string sweep_read_description(const std::string& path, SweepDescription* out) {
     const std::string json_path =
         path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0 ? path : sweep_description_path(path);
-    std::ifstream in(json_path);
-    if (!in) {
-        return json_path + ": cannot be read (a sweep's description is written beside it when it is made)";
+    InputFile in;
+    if (!in.open(json_path)) {
+        return json_path + ": cannot be read (" + in.reason() +
+               "; a sweep's description is written beside it when it is made)";
     }
+    if (in.size() > MAX_DESCRIPTION_BYTES) {
+        return json_path + ": " + std::to_string(in.size()) + " bytes, more than the " +
+               std::to_string(MAX_DESCRIPTION_BYTES) + " a sweep's description may have";
+    }
+    std::string text(size_t(in.size()), '\0');
+    if (!in.read(&text[0], text.size())) {
+        return json_path + ": cannot be read (" + in.reason() + ")";
+    }
+    return sweep_parse_description(text, json_path, out);
+}
+
+std::string sweep_parse_description(const std::string& text, const std::string& json_path, SweepDescription* out) {
+    const std::string not_ours = json_path + ": not the description of a YM2413 Vantor sweep";
     try {
-        const json document = json::parse(in);
-        if (document.at("program").get<std::string>() != PROGRAM_NAME) {
-            return json_path + ": not the description of a YM2413 Vantor sweep";
+        const json document = json::parse(text);
+        if (!document.is_object() || !document.contains("program") || document.at("program") != OUTPUT_CREATOR) {
+            return not_ours;
         }
         const std::string problem = description_from(document, out);
         if (!problem.empty()) {
             return json_path + ": " + problem;
         }
+    } catch (const BadValue& failure) {
+        return json_path + ": " + failure.problem;
     } catch (const json::exception& failure) {
-        return json_path + ": not the description of a YM2413 Vantor sweep (" + failure.what() + ")";
+        return not_ours + " (" + excerpt(failure.what(), PARSER_MESSAGE_BYTES) + ")";
     }
     out->file = directory_of(json_path) + out->file;
     return "";

@@ -17,4 +17,7 @@ std::string sweep_description_json(const SweepDescription& d);
 // to show.
 std::string sweep_read_description(const std::string& path, SweepDescription* out);
 
+// The same from the description's text, as read from `json_path`.
+std::string sweep_parse_description(const std::string& text, const std::string& json_path, SweepDescription* out);
+
 #endif

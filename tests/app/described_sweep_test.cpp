@@ -311,7 +311,8 @@ TEST(DescribedSweep, AReadOnlyTargetIsLeftAloneAndAReplacedOneKeepsItsMode) {
         chmod(dir.file("t.wav").c_str(), 0444);
         const ConsoleRun run = run_console(dir.path(), sweep);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, std::string(TEXT_CONSOLE_NAME) + ": " + TEXT_CANNOT_CREATE + "\n");
+        EXPECT_EQ(run.err, std::string(TEXT_CONSOLE_NAME) + ": t.wav: has no write permission; it is left as it is\n" +
+                               TEXT_CONSOLE_NAME + ": " + TEXT_CANNOT_CREATE + "\n");
         EXPECT_EQ(read_file(dir.file("t.wav")), "old");
         EXPECT_EQ(mode_of(dir.file("t.wav")), 0444u);
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"t.wav"});

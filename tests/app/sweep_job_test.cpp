@@ -303,6 +303,30 @@ TEST_F(ToneSweepRun, AnEachSweepStopsItsWorkersAtTheNextStep) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 }
 
+// A stop asked for while the labels are written, after the look at the
+// user that starts them, ends the run there: nothing is written after.
+TEST_F(ToneSweepRun, ACuedSweepStopsWhileWritingItsLabels) {
+    SweepDescription d = sweep_default_description();
+    d.cues = true;
+    FakeUi ui;
+    static std::vector<std::string> phases;
+    phases.clear();
+    int labels_pumps = 0;
+    ui.at_pump = [&ui, &labels_pumps](int) {
+        if (phases.back() == "labels" && ++labels_pumps == 2) {
+            ui.request_stop();
+        }
+    };
+    SweepUiOps ops = ops_for(ui);
+    ops.enter_phase = [](void*, const char* phase) { phases.push_back(phase); };
+    sweep_run(&ops, d, "");
+
+    EXPECT_EQ(ui.messages, (Messages{{TEXT_STOPPED, SweepMessage::Stopped}}));
+    EXPECT_EQ(phases, (std::vector<std::string>{"planning", "rendering", "labels"}));
+    expect_idle(ui);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
 TEST_F(ToneSweepRun, ASecondStartDuringARunChangesNothing) {
     FakeUi ui;
     const SweepUiOps ops = ops_for(ui);

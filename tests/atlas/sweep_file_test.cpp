@@ -82,7 +82,7 @@ TEST(SweepFile, AFileThatCannotBeReadIsSaidSo) {
     ScratchDir dir;
     std::vector<int16_t> samples;
     const std::string path = dir.file("missing.wav");
-    EXPECT_EQ(read_sweep_file(today_at(path), samples), path + TEXT_ATLAS_CANNOT_READ);
+    EXPECT_EQ(read_sweep_file(today_at(path), samples), path + TEXT_ATLAS_CANNOT_READ + " (No such file or directory)");
 }
 
 }  // namespace

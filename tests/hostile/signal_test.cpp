@@ -1,0 +1,102 @@
+// Stop signals in every phase of a long cued sweep, held and `each`: the
+// run waits at the phase the test names (VANTOR_PAUSE_AT) until the signal
+// has come, so the signal lands exactly there. The old files stay, no
+// temporary is left, the run goes no further than the phase allows, and
+// the exit status tells the signal.
+#include "run.h"
+#include "scratch.h"
+#include "texts.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// 8,192 steps of 1,700 samples: just past the in-memory image, so the file
+// is streamed to its temporary from the first step.
+std::vector<std::string> cued_sweep(const char* key) {
+    return {"--vary", "mod.TL=0-63", "--vary", "mod.ML=0-15", "--vary", "FB=0-7", "--samples", "1700",
+            "--key",  key,           "--cues", "-o",          "s.wav"};
+}
+
+// The phases entered after `paused`, as told on stderr.
+std::vector<std::string> phases_after(const std::string& err, const std::string& paused) {
+    std::vector<std::string> after;
+    std::istringstream lines(err);
+    bool seen = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("phase ", 0) != 0) {
+            continue;
+        }
+        if (seen) {
+            after.push_back(line.substr(6));
+        }
+        seen = seen || line.substr(6) == paused;
+    }
+    return after;
+}
+
+struct Stop {
+    const char* phase;
+    // Where a stop in this phase is seen: at the next phase at the latest
+    // when the phase cannot be cut short (planning takes no time).
+    std::vector<std::string> later_phases;
+};
+
+const Stop STOPS[] = {
+    {"planning", {"rendering"}},
+    {"rendering", {}},
+    {"labels", {}},
+    {"writing", {}},
+    {"replacing", {}},
+};
+
+const struct {
+    int signal;
+    int status;
+} SIGNALS[] = {{SIGINT, 130}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}};
+
+void expect_stopped(const std::vector<std::string>& sweep, const Stop& stop, int signal, int status) {
+    SCOPED_TRACE(std::string(stop.phase) + ", signal " + std::to_string(signal));
+    ScratchDir dir;
+    write_file(dir.file("s.wav"), "old sweep");
+    write_file(dir.file("s.json"), "old description");
+    Running run(dir.path(), sweep, {std::string("VANTOR_PAUSE_AT=") + stop.phase});
+    ASSERT_TRUE(run.wait_for_line(std::string("phase ") + stop.phase));
+    run.send(signal);
+    const Finished finished = run.finish();
+
+    EXPECT_EQ(finished.status, status) << finished.err;
+    EXPECT_EQ(finished.out, std::string(TEXT_STOPPED) + "\n");
+    EXPECT_EQ(phases_after(finished.err, stop.phase), stop.later_phases) << finished.err;
+    EXPECT_EQ(read_file(dir.file("s.wav")), "old sweep");
+    EXPECT_EQ(read_file(dir.file("s.json")), "old description");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"s.json", "s.wav"}));
+}
+
+TEST(StopSignals, EveryPhaseOfAHeldCuedSweepStops) {
+    for (const Stop& stop : STOPS) {
+        for (const auto& s : SIGNALS) {
+            expect_stopped(cued_sweep("held"), stop, s.signal, s.status);
+        }
+    }
+}
+
+TEST(StopSignals, EveryPhaseOfAnEachCuedSweepStops) {
+    for (const Stop& stop : STOPS) {
+        for (const auto& s : SIGNALS) {
+            expect_stopped(cued_sweep("each"), stop, s.signal, s.status);
+        }
+    }
+}
+
+TEST(StopSignals, SigquitStopsToo) {
+    expect_stopped(cued_sweep("held"), STOPS[1], SIGQUIT, 128 + SIGQUIT);
+}
+
+}  // namespace
