@@ -207,6 +207,8 @@ TEST(Hostile, DeviceNodesAreNeverReplaced) {
         {"device node", sweep_to("node"), 1, "node: is a character device, not a regular file", {}, {}},
         {"device node, voice WAV", voice_with({"--wav", "node"}), 1, "node: is a character device", {}, {}},
         {"device node, voice VGM", voice_with({"--wav", "a.wav", "--vgm", "node"}), 1, "node: is a character", {}, {}},
+        {"device node, voice FUI", voice_with({"--fui", "node", "--name", "x"}), 1, "node: is a character", {}, {}},
+        {"device node, rip's bank", {"rip", "x.vgm", "-o", "node"}, 1, "node: is a character", {}, {}},
         {"/dev/null", sweep_to("/dev/null"), 1, "/dev/null: is a character device", {}, {}},
     };
     for (const Case& c : cases) {
@@ -245,6 +247,9 @@ TEST(Hostile, EveryCommandRefusesWhatItMustNotTouchAndChangesNothing) {
         // Targets that are not regular files: refused before any work.
         {"FIFO, voice", voice_with({"--vgm", "fifo"}), 1, "fifo: is a FIFO, not a regular file", {}, {}},
         {"socket", sweep_to("sock"), 1, "sock: is a socket, not a regular file", {}, {}},
+        {"FIFO, voice FUI", voice_with({"--fui", "fifo", "--name", "x"}), 1, "fifo: is a FIFO, not a regular file", {},
+         {}},
+        {"directory, rip's bank", {"rip", "x.vgm", "-o", "d"}, 1, "d: is a directory, not a regular file", {}, {}},
         {"directory", sweep_to("d"), 1, std::string("d: is a directory, not a regular file"), {}, {}},
         // A link is followed and stays; what it points to is replaced.
         {"link", sweep_to("link.wav"), 0, "", {"target.wav", "link.json"}, {}},
@@ -255,6 +260,8 @@ TEST(Hostile, EveryCommandRefusesWhatItMustNotTouchAndChangesNothing) {
         {"one file through a link", sweep_to("both.wav"), 2, "both.wav and both.json are the same file", {}, {}},
         {"one file by two names, voice", voice_with({"--wav", "./x", "--vgm", "x"}), 2, "./x and x are the same file",
          {}, {}},
+        {"one file by two names, voice FUI and bank", voice_with({"--fui", "./f", "--bank", "f", "--name", "x"}), 2,
+         "./f and f are the same file", {}, {}},
         // All or nothing: one output that cannot be written keeps the other.
         {"description target a directory", sweep_to("dj.wav"), 1, "dj.json: is a directory", {}, {}},
         {"VGM target a directory", voice_with({"--wav", "old.wav", "--vgm", "d"}), 1, "d: is a directory", {}, {}},
@@ -308,6 +315,9 @@ TEST(Hostile, EveryCommandRefusesWhatItMustNotTouchAndChangesNothing) {
          {"t.json", "t.wav"},
          [](Folder& t) { t.craft("\"note\": \"277@4\"", "\"note\": [\"" + std::string(500000, 'a') + "\"]"); }},
         {"a FIFO as the description", {"step", "0", "--sweep", "fifo.json"}, 1, "fifo.json: cannot be read (is a FIFO", {}, {}},
+        {"a FIFO as the VGM to rip", {"rip", "fifo"}, 1, "fifo: is a FIFO, not a regular file", {}, {}},
+        {"a FIFO as the bank", {"bank", "fifo.json"}, 1, "fifo.json: is a FIFO, not a regular file", {}, {}},
+        {"a FIFO as the voice's bank", {"voice", "fifo.json#x"}, 1, "fifo.json: is a FIFO, not a regular file", {}, {}},
         {"a FIFO as the sweep", {"atlas", "--sweep", "t.json"}, 1, "t.wav: cannot be read (is a FIFO", {"t.json"},
          [](Folder& t) {
              t.craft("\"file\": \"s.wav\"", "\"file\": \"t.wav\"");
