@@ -158,13 +158,13 @@ void chip_render_stereo(Ym2413Chip* chip, int32_t out[2]) {
 
 // The model's steps leave the schedule behind: the fast path plans anew.
 int16_t chip_render_mono_model(Ym2413Chip* chip) {
-    chip->schedule.stale = 1;
+    chip_schedule_mark_stale(chip);
     run_due_steps<chip_step, mix_mono>(chip);
     return deliver_mono(chip);
 }
 
 void chip_render_stereo_model(Ym2413Chip* chip, int32_t out[2]) {
-    chip->schedule.stale = 1;
+    chip_schedule_mark_stale(chip);
     run_due_steps<chip_step, mix_stereo>(chip);
     deliver_stereo(chip, out);
 }

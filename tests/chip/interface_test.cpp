@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "ym2413.h"
+#include "model.h"
 
 namespace {
 
