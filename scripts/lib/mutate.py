@@ -269,13 +269,18 @@ def copy_sources(src):
 
 
 def object_hash(build):
+    """The hash of the library's object files; an error when there are none to compare."""
     h = hashlib.sha256()
-    base = os.path.join(build, "chip", "CMakeFiles", "ym2413.dir")
+    base = os.path.join(build, "chip", "CMakeFiles", "ym2413_objects.dir")
+    count = 0
     for dirpath, _, files in sorted(os.walk(base)):
         for name in sorted(files):
             if name.endswith(".o"):
+                count += 1
                 with open(os.path.join(dirpath, name), "rb") as f:
                     h.update(f.read())
+    if count == 0:
+        sys.exit(f"no object files of the library under {base}: every mutant would look equivalent")
     return h.hexdigest()
 
 
