@@ -185,13 +185,12 @@ static void track_store(Ym2413Chip* chip, uint32_t track, int16_t value) {
     chip->track_out[track] = value;
 }
 
-enum NoiseJump { NOISE_14_CLOCKS, NOISE_4_CLOCKS, NOISE_18_CLOCKS };  // rows of noise_jump_table
-
-static void noise_jump(Ym2413Chip* chip, NoiseJump jump) {
-    const uint32_t x = chip->noise_lfsr;
+uint32_t noise_after(uint32_t lfsr, NoiseJump jump) {
     const uint32_t(*table)[256] = noise_jump_table[jump];
-    chip->noise_lfsr = table[0][x & 255] ^ table[1][(x >> 8) & 255] ^ table[2][(x >> 16) & 255];
+    return table[0][lfsr & 255] ^ table[1][(lfsr >> 8) & 255] ^ table[2][(lfsr >> 16) & 255];
 }
+
+void noise_jump(Ym2413Chip* chip, NoiseJump jump) { chip->noise_lfsr = noise_after(chip->noise_lfsr, jump); }
 
 // A pending refresh (one not known to change nothing) is looked at in the
 // next step: its slot is working and looked at on every counter. Refresh bits

@@ -3,6 +3,7 @@
 #ifndef YM2413_INTERNAL_H
 #define YM2413_INTERNAL_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "rules.h"
@@ -46,6 +47,9 @@ void derive_short_noise(Ym2413Chip* chip);
 uint32_t slot_phase_increment(const FmSlot* slot, int32_t vibrato_offset);
 void slot_phase_advance(FmSlot* slot, uint32_t vib_phase, bool hold);
 void noise_clock(Ym2413Chip* chip, int count);
+enum NoiseJump { NOISE_14_CLOCKS, NOISE_4_CLOCKS, NOISE_18_CLOCKS };  // rows of noise_jump_table
+uint32_t noise_after(uint32_t lfsr, NoiseJump jump);
+void noise_jump(Ym2413Chip* chip, NoiseJump jump);
 
 // Operator output and mixing.
 void chip_step(Ym2413Chip* chip);
@@ -79,6 +83,32 @@ void chip_schedule_mark_stale(Ym2413Chip* chip);
 void chip_schedule_plan(Ym2413Chip* chip);
 void chip_step_fast(Ym2413Chip* chip);
 void mix_mono_fast(Ym2413Chip* chip);
+
+// count samples of a chip without a converter, each the mix after the steps
+// due before it; step() takes one step and returns the mix. Nothing between
+// two samples of a block can change the timing, so the loop keeps it in locals.
+template <typename Step>
+void render_unconverted_block(Ym2413Chip* chip, int16_t* out, size_t count, Step step) {
+    const double chip_rate = chip->chip_rate;
+    const double increment = chip->out_increment;
+    double time_acc = chip->time_acc;
+    int16_t mix = chip->mix_out[0];
+    for (size_t k = 0; k < count; ++k) {
+        while (chip_rate > time_acc) {
+            time_acc += increment;
+            mix = step();
+        }
+        time_acc -= chip_rate;
+        out[k] = mix;
+    }
+    chip->time_acc = time_acc;
+    chip->mix_out[0] = mix;
+}
+
+// One channel alone, for a search over voices: the samples and chip state of
+// chip_render_mono_block, without the other channels' work when a single
+// melody channel can sound (else through chip_render_mono_block).
+void chip_render_solo_block(Ym2413Chip* chip, int16_t* out, size_t count);
 
 // The direct reading of the model, which the fast path must match bit for bit.
 int16_t chip_render_mono_model(Ym2413Chip* chip);
