@@ -1,8 +1,8 @@
 // YM2413 (OPLL) emulator: the whole public interface.
 //
-// A chip is driven by free functions, chip pointer first.
-// Chips are single-threaded objects; the shared lookup tables are built once,
-// on the first chip_create, and that build is safe against concurrent first
+// A chip is driven by free functions, chip pointer first. Chips are
+// single-threaded objects; the shared lookup tables are built once, on the
+// first chip_create, and that build is safe against concurrent first
 // creations.
 //
 // The header compiles as C99 and as C++17; the library is C++ inside, with C
@@ -110,7 +110,8 @@ void chip_channel_gains(const Ym2413Chip* chip, uint32_t track, float gains[2]);
 uint32_t chip_channel_voice(const Ym2413Chip* chip, uint32_t channel);  // channel 0-8: voice 0-15
 void chip_get_patch(const Ym2413Chip* chip, uint32_t index, FmPatch* patch);  // entry 0-37
 // The value track 0-13 took in the last internal step (melody 0-8, BD 9,
-// HH 10, SD 11, TOM 12, CYM 13); muted tracks hold theirs.
+// HH 10, SD 11, TOM 12, CYM 13); a muted track, or one the mode does not
+// use, holds its last value.
 int16_t chip_track_output(const Ym2413Chip* chip, uint32_t track);
 
 #if defined(__GNUC__) && !defined(_WIN32)
