@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "busy_program.h"
+#include "contrived_voices.h"
 #include "internal.h"
 #include "sweep_support.h"
 #include "sweep_job.h"
@@ -144,5 +145,37 @@ static void BM_BusyRender(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_BusyRender, chip_render_mono)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_TEMPLATE(BM_BusyRender, chip_render_mono_model)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Full renders of random voices, one note each on a fresh chip, as a search
+// for a voice renders its candidates (no early exit): through the block
+// render, and through the one-channel render.
+using BlockRender = void (*)(Ym2413Chip*, int16_t*, size_t);
+
+template <BlockRender render>
+static void BM_ContrivedRenders(benchmark::State& state) {
+    std::mt19937 rng(2413);
+    std::vector<ContrivedNote> notes(64);
+    for (ContrivedNote& n : notes) n = contrived_draw(rng);
+    std::vector<int16_t> samples(CONTRIVED_KEYED + CONTRIVED_RELEASED);
+    int64_t checksum = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        const ContrivedNote& n = notes[next++ % notes.size()];
+        Ym2413Chip* chip = contrived_start(n);
+        render(chip, samples.data(), CONTRIVED_KEYED);
+        chip_write_register(chip, 0x20, n.block_high);
+        render(chip, samples.data() + CONTRIVED_KEYED, CONTRIVED_RELEASED);
+        chip_destroy(chip);
+        checksum += samples[next % samples.size()];
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.counters["renders_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                         benchmark::Counter::kIsRate);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * (CONTRIVED_KEYED + CONTRIVED_RELEASED) * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_TEMPLATE(BM_ContrivedRenders, chip_render_mono_block)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_TEMPLATE(BM_ContrivedRenders, chip_render_solo_block)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 BENCHMARK_MAIN();

@@ -90,7 +90,7 @@ void chip_reset(Ym2413Chip* chip) {
         chip->pan_gain[i][1] = 1.0f;
     }
     for (int16_t& track : chip->track_out) track = 0;
-    chip->schedule.stale = 1;
+    chip_schedule_mark_stale(chip);
 }
 
 void chip_set_output_rate(Ym2413Chip* chip, uint32_t sample_rate) {
@@ -107,5 +107,5 @@ void chip_refresh_all(Ym2413Chip* chip) {
     if (chip == nullptr) return;
     for (uint32_t n = 0; n < 9; ++n) chip_assign_voice(chip, n, static_cast<uint32_t>(chip->channel_voice[n]));
     for (FmSlot& slot : chip->slots) slot.dirty |= DIRTY_ALL;
-    chip->schedule.stale = 1;
+    chip_schedule_mark_stale(chip);
 }

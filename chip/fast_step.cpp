@@ -5,6 +5,8 @@
 // an envelope can act, what the end of a damp restarts, ...) are the model's
 // functions; what is written here is the schedule, its caches and the order
 // of the work.
+#include <cassert>
+
 #include "internal.h"
 #include "tables.h"
 
@@ -139,6 +141,8 @@ static void update_phase_increments(Ym2413Chip* chip) {
     }
 }
 
+void chip_schedule_mark_stale(Ym2413Chip* chip) { chip->schedule.stale = 1; }
+
 void chip_schedule_plan(Ym2413Chip* chip) {
     ChipSchedule* s = &chip->schedule;
     s->stable_refresh = 0;
@@ -181,17 +185,29 @@ static void track_store(Ym2413Chip* chip, uint32_t track, int16_t value) {
     chip->track_out[track] = value;
 }
 
-enum NoiseJump { NOISE_14_CLOCKS, NOISE_4_CLOCKS, NOISE_18_CLOCKS };  // rows of noise_jump_table
-
-static void noise_jump(Ym2413Chip* chip, NoiseJump jump) {
-    const uint32_t x = chip->noise_lfsr;
+uint32_t noise_after(uint32_t lfsr, NoiseJump jump) {
     const uint32_t(*table)[256] = noise_jump_table[jump];
-    chip->noise_lfsr = table[0][x & 255] ^ table[1][(x >> 8) & 255] ^ table[2][(x >> 16) & 255];
+    return table[0][lfsr & 255] ^ table[1][(lfsr >> 8) & 255] ^ table[2][(lfsr >> 16) & 255];
+}
+
+void noise_jump(Ym2413Chip* chip, NoiseJump jump) { chip->noise_lfsr = noise_after(chip->noise_lfsr, jump); }
+
+// A pending refresh (one not known to change nothing) is looked at in the
+// next step: its slot is working and looked at on every counter. Refresh bits
+// come only from the calls that mark the schedule stale, whose plan looks at
+// every slot, and from a slot's own envelope state changes, after which its
+// look (look_at_envelope) keeps it so.
+[[maybe_unused]] static bool pending_refreshes_looked_at(const Ym2413Chip* chip) {
+    const ChipSchedule* s = &chip->schedule;
+    for (uint32_t i = 0; i < 18; ++i) {
+        const uint32_t bit = 1u << i;
+        if (chip->slots[i].dirty == 0 || (s->stable_refresh & bit)) continue;
+        if (!(s->work_slots & bit) || s->look_level[i] != 0) return false;
+    }
+    return true;
 }
 
 // One slot's refresh and envelope step, and what they change in the schedule.
-// Refresh bits are set only by the calls that mark the schedule stale and by
-// envelope state changes, so a pending refresh is always looked at here.
 // Returns the work set as it changes: with the partner, or without the slot.
 static uint32_t look_at_envelope(Ym2413Chip* chip, uint32_t i, uint16_t counter, uint32_t work) {
     ChipSchedule* s = &chip->schedule;
@@ -306,6 +322,7 @@ static void lfo_advance_fast(Ym2413Chip* chip) {
 
 void chip_step_fast(Ym2413Chip* chip) {
     ChipSchedule* s = &chip->schedule;
+    assert(pending_refreshes_looked_at(chip));
     lfo_advance_fast(chip);
     // The short noise reads the phases of slots 14 and 17 as the last step left them.
     if (s->short_noise_due) derive_short_noise(chip);

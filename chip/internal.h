@@ -3,22 +3,16 @@
 #ifndef YM2413_INTERNAL_H
 #define YM2413_INTERNAL_H
 
+#include <cstddef>
 #include <cstdint>
 
-#include "ym2413.h"
+#include "rules.h"
 
 // Bits of the test register (0x0F).
 constexpr uint8_t TEST_FULL_LEVEL = 1;  // every envelope level forced to 0
 constexpr uint8_t TEST_LFO_RESET = 2;   // the vibrato and tremolo counters held at 0
 constexpr uint8_t TEST_PHASE_HOLD = 4;  // every phase accumulator cleared before its increment
 constexpr uint8_t TEST_LFO_FAST = 8;    // the vibrato and tremolo counters stepped 1024 and 64 at a time
-
-// The rules below are written once and called by both chip_step and
-// chip_step_fast; each has its own test against the behaviour it encodes,
-// since the differential tests cannot see a fault that both paths share.
-
-// The tremolo level reads the tremolo counter from this bit up.
-constexpr uint32_t TREMOLO_PHASE_SHIFT = 6;
 
 // Lifecycle.
 void slot_power_on(FmSlot* slot, uint8_t index);
@@ -29,6 +23,7 @@ void voice_byte_unpack(uint32_t index, uint8_t byte, FmPatch pair[2]);
 void chip_assign_voice(Ym2413Chip* chip, uint32_t channel, uint32_t voice);
 
 // Registers.
+uint32_t register_fold(uint32_t address);  // 0x00-0x3F: the register a write reaches
 void chip_update_key_mask(Ym2413Chip* chip);
 void slot_key_down(Ym2413Chip* chip, uint32_t slot);
 void slot_key_up(Ym2413Chip* chip, uint32_t slot);
@@ -41,36 +36,20 @@ void chip_switch_rhythm(Ym2413Chip* chip);
 
 // Slot refresh and envelope.
 void advance_all_slots(Ym2413Chip* chip);
-void slot_apply_dirty(FmSlot* slot);
 uint32_t slot_state_rate(const FmSlot* slot);
-void slot_envelope_advance(FmSlot* slot, FmSlot* partner, uint16_t counter, bool force_full_level);
 uint32_t attack_shift_for(const FmSlot* slot, uint16_t counter);
 uint32_t decay_increment_for(const FmSlot* slot, uint16_t counter);
-void envelope_leave_damp(FmSlot* slot);
-FmSlot* slot_partner(Ym2413Chip* chip, uint32_t slot);
-bool slot_is_carrier(const FmSlot* slot);
-bool envelope_stopped(const FmSlot* slot);
-uint32_t envelope_gate_mask(const FmSlot* slot);
-bool slot_envelope_at_rest(const FmSlot* slot);
-bool damp_end_restarts_phases(const FmSlot* slot);
-bool slot_restarts_phase(const FmSlot* slot);
-bool slot_at_rest(const FmSlot* slot, uint32_t phase_increment);
 
 // Phase, LFO and noise.
-void lfo_advance(Ym2413Chip* chip);
-bool lfo_steps_by_one(const Ym2413Chip* chip);
 void lfo_step_by_one(Ym2413Chip* chip);
-uint8_t tremolo_level(uint32_t trem_phase);
-bool tremolo_level_may_move(uint32_t trem_phase);
-uint32_t vibrato_position(uint32_t vib_phase);
-bool slot_vibrato_moves(const FmSlot* slot);
 void slot_set_phase(FmSlot* slot, uint32_t phase_acc);
-bool slot_phase_at_rest(const FmSlot* slot, uint32_t phase_increment);
 void derive_short_noise(Ym2413Chip* chip);
-int32_t slot_vibrato_offset(const FmSlot* slot, uint32_t vib_phase);
 uint32_t slot_phase_increment(const FmSlot* slot, int32_t vibrato_offset);
 void slot_phase_advance(FmSlot* slot, uint32_t vib_phase, bool hold);
 void noise_clock(Ym2413Chip* chip, int count);
+enum NoiseJump { NOISE_14_CLOCKS, NOISE_4_CLOCKS, NOISE_18_CLOCKS };  // rows of noise_jump_table
+uint32_t noise_after(uint32_t lfsr, NoiseJump jump);
+void noise_jump(Ym2413Chip* chip, NoiseJump jump);
 
 // Operator output and mixing.
 void chip_step(Ym2413Chip* chip);
@@ -78,12 +57,6 @@ int16_t modulator_output(Ym2413Chip* chip, uint32_t channel);
 int16_t carrier_output(Ym2413Chip* chip, uint32_t channel, int16_t modulator);
 // Melody tracks carry minus half the carrier output.
 int16_t melody_track_value(int16_t carrier);
-int16_t slot_amplitude(uint16_t entry, const FmSlot* slot, uint8_t tremolo);
-bool slot_is_silent(const FmSlot* slot);
-uint32_t slot_attenuation(const FmSlot* slot, uint32_t tremolo);
-uint32_t feedback_shift(const FmPatch* patch);
-uint32_t carrier_modulation(int16_t modulator);
-bool track_muted(const Ym2413Chip* chip, uint32_t track);
 int16_t log_to_amplitude(uint16_t value);
 uint32_t hihat_wave_index(const Ym2413Chip* chip);
 uint32_t snare_wave_index(const Ym2413Chip* chip);
@@ -96,9 +69,46 @@ void mix_mono(Ym2413Chip* chip);
 void mix_stereo(Ym2413Chip* chip);
 
 // The fast step: the same state changes as chip_step, guided by the schedule.
+// The render functions plan a stale schedule before their first step and keep
+// it up to date themselves. Every call that changes what a slot or a track
+// does from the next step on marks it stale: chip_write_register and a data
+// write through chip_write_io (every address below 0x40: a write can change a
+// slot, a voice, the rhythm mode or the test bits), chip_reset,
+// chip_refresh_all, chip_set_patch, chip_load_tone_set, chip_load_patch_dump,
+// chip_set_mute_mask and chip_flip_mute_mask. The others need not: the
+// schedule holds nothing of the output timing, the stereo mixer or the
+// latched address, and the variant acts only inside a later register write,
+// which marks it.
+void chip_schedule_mark_stale(Ym2413Chip* chip);
 void chip_schedule_plan(Ym2413Chip* chip);
 void chip_step_fast(Ym2413Chip* chip);
 void mix_mono_fast(Ym2413Chip* chip);
+
+// count samples of a chip without a converter, each the mix after the steps
+// due before it; step() takes one step and returns the mix. Nothing between
+// two samples of a block can change the timing, so the loop keeps it in locals.
+template <typename Step>
+void render_unconverted_block(Ym2413Chip* chip, int16_t* out, size_t count, Step step) {
+    const double chip_rate = chip->chip_rate;
+    const double increment = chip->out_increment;
+    double time_acc = chip->time_acc;
+    int16_t mix = chip->mix_out[0];
+    for (size_t k = 0; k < count; ++k) {
+        while (chip_rate > time_acc) {
+            time_acc += increment;
+            mix = step();
+        }
+        time_acc -= chip_rate;
+        out[k] = mix;
+    }
+    chip->time_acc = time_acc;
+    chip->mix_out[0] = mix;
+}
+
+// One channel alone, for a search over voices: the samples and chip state of
+// chip_render_mono_block, without the other channels' work when a single
+// melody channel can sound (else through chip_render_mono_block).
+void chip_render_solo_block(Ym2413Chip* chip, int16_t* out, size_t count);
 
 // The direct reading of the model, which the fast path must match bit for bit.
 int16_t chip_render_mono_model(Ym2413Chip* chip);

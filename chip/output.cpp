@@ -31,11 +31,12 @@ uint32_t feedback_shift(const FmPatch* patch) { return patch->feedback ? 9 - pat
 // The carrier reads the modulator's output with its lowest bit cleared.
 uint32_t carrier_modulation(int16_t modulator) { return static_cast<uint32_t>(modulator) & ~1u; }
 
-// Mute bit of each track (the rhythm voices count in key-bit order).
-static constexpr uint32_t track_mute_bit[14] = {1u << 0, 1u << 1, 1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,
-                                                1u << 7, 1u << 8, 1u << 13, 1u << 9, 1u << 12, 1u << 11, 1u << 10};
-
-bool track_muted(const Ym2413Chip* chip, uint32_t track) { return chip->mute_mask & track_mute_bit[track]; }
+bool track_muted(const Ym2413Chip* chip, uint32_t track) {
+    // Mute bit of each track (the rhythm voices count in key-bit order).
+    static constexpr uint32_t mute_bit[14] = {1u << 0, 1u << 1, 1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,
+                                              1u << 7, 1u << 8, 1u << 13, 1u << 9, 1u << 12, 1u << 11, 1u << 10};
+    return chip->mute_mask & mute_bit[track];
+}
 
 int16_t modulator_output(Ym2413Chip* chip, uint32_t channel) {
     FmSlot* s = &chip->slots[2 * channel];
@@ -178,7 +179,7 @@ uint32_t chip_set_mute_mask(Ym2413Chip* chip, uint32_t mask) {
     if (chip == nullptr) return 0;
     const uint32_t previous = chip->mute_mask;
     chip->mute_mask = mask;
-    chip->schedule.stale = 1;
+    chip_schedule_mark_stale(chip);
     return previous;
 }
 
@@ -186,6 +187,6 @@ uint32_t chip_flip_mute_mask(Ym2413Chip* chip, uint32_t bits) {
     if (chip == nullptr) return 0;
     const uint32_t previous = chip->mute_mask;
     chip->mute_mask ^= bits;
-    chip->schedule.stale = 1;
+    chip_schedule_mark_stale(chip);
     return previous;
 }

@@ -144,7 +144,7 @@ void patch_unpack_builtin(uint8_t tone_set, uint8_t voice, FmPatch out[2]) {
 void chip_set_patch(Ym2413Chip* chip, uint32_t index, const FmPatch* patch) {
     if (chip == nullptr || patch == nullptr || index >= 38) return;
     chip->patches[index] = *patch;
-    chip->schedule.stale = 1;
+    chip_schedule_mark_stale(chip);
 }
 
 void chip_load_tone_set(Ym2413Chip* chip, uint8_t tone_set) {
@@ -156,7 +156,7 @@ void chip_load_tone_set(Ym2413Chip* chip, uint8_t tone_set) {
 void chip_load_patch_dump(Ym2413Chip* chip, const uint8_t dump[19 * 8]) {
     if (chip == nullptr || dump == nullptr) return;
     for (uint32_t v = 0; v < 19; ++v) patch_unpack(dump + 8 * v, &chip->patches[2 * v]);
-    chip->schedule.stale = 1;
+    chip_schedule_mark_stale(chip);
 }
 
 void chip_assign_voice(Ym2413Chip* chip, uint32_t channel, uint32_t voice) {

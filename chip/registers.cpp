@@ -172,11 +172,16 @@ void chip_switch_rhythm(Ym2413Chip* chip) {
     chip->rhythm_on = on;
 }
 
+// Channel registers 9-15 of each row mirror channels 0-6.
+uint32_t register_fold(uint32_t address) {
+    if (address >= 0x10 && (address & 15) >= 9) return address - 9;
+    return address;
+}
+
 void chip_write_register(Ym2413Chip* chip, uint32_t address, uint8_t d) {
     if (chip == nullptr || address >= 0x40) return;
-    chip->schedule.stale = 1;
-    const uint32_t low = address & 15;
-    if (address >= 0x10 && low >= 9) address -= 9;
+    chip_schedule_mark_stale(chip);
+    address = register_fold(address);
     chip->regs[address] = d;
     if (address < 8) {
         voice_byte_unpack(address, d, &chip->patches[0]);

@@ -130,23 +130,10 @@ void chip_render_mono_block(Ym2413Chip* chip, int16_t* out, size_t count) {
         for (size_t k = 0; k < count; ++k) out[k] = chip_render_mono(chip);
         return;
     }
-    // Nothing between two samples of a block can change the schedule, the
-    // timing or the converter, so the loop keeps them in locals.
-    const double chip_rate = chip->chip_rate;
-    const double increment = chip->out_increment;
-    double time_acc = chip->time_acc;
-    int16_t mix = chip->mix_out[0];
-    for (size_t k = 0; k < count; ++k) {
-        while (chip_rate > time_acc) {
-            time_acc += increment;
-            chip_step_fast(chip);
-            mix = static_cast<int16_t>(chip->schedule.track_sum);
-        }
-        time_acc -= chip_rate;
-        out[k] = mix;
-    }
-    chip->time_acc = time_acc;
-    chip->mix_out[0] = mix;
+    render_unconverted_block(chip, out, count, [chip] {
+        chip_step_fast(chip);
+        return static_cast<int16_t>(chip->schedule.track_sum);
+    });
 }
 
 void chip_render_stereo(Ym2413Chip* chip, int32_t out[2]) {
@@ -158,13 +145,13 @@ void chip_render_stereo(Ym2413Chip* chip, int32_t out[2]) {
 
 // The model's steps leave the schedule behind: the fast path plans anew.
 int16_t chip_render_mono_model(Ym2413Chip* chip) {
-    chip->schedule.stale = 1;
+    chip_schedule_mark_stale(chip);
     run_due_steps<chip_step, mix_mono>(chip);
     return deliver_mono(chip);
 }
 
 void chip_render_stereo_model(Ym2413Chip* chip, int32_t out[2]) {
-    chip->schedule.stale = 1;
+    chip_schedule_mark_stale(chip);
     run_due_steps<chip_step, mix_stereo>(chip);
     deliver_stereo(chip, out);
 }

@@ -1,8 +1,8 @@
 // YM2413 (OPLL) emulator: the whole public interface.
 //
-// A chip is one plain record driven by free functions, chip pointer first.
-// Chips are single-threaded objects; the shared lookup tables are built once,
-// on the first chip_create, and that build is safe against concurrent first
+// A chip is driven by free functions, chip pointer first. Chips are
+// single-threaded objects; the shared lookup tables are built once, on the
+// first chip_create, and that build is safe against concurrent first
 // creations.
 //
 // The header compiles as C99 and as C++17; the library is C++ inside, with C
@@ -11,29 +11,9 @@
 // package and ym2413.pc name. The version is in the file VERSION beside it.
 // Every function does nothing, and returns 0, for a null chip or array.
 //
-// The record is open so that a caller can read it: the register file
-// (regs), key_bits, rhythm_on, test_bits, variant, the output rates,
-// mute_mask, pan_bits and pan_gain, the voices (channel_voice, patches),
-// track_out and mix_out, and every FmSlot field. A caller changes a chip
-// only through the functions below, never by writing a field: the render
-// functions keep a schedule derived from the state (ChipSchedule), and only
-// the functions know when it must be planned anew.
-//
-// Which calls mark the schedule stale, and why the others need not:
-// - chip_write_register and a data write through chip_write_io (every
-//   address below 0x40: a write can change a slot, a voice, the rhythm mode
-//   or the test bits),
-//   chip_reset, chip_refresh_all, chip_set_patch, chip_load_tone_set,
-//   chip_load_patch_dump, chip_set_mute_mask and chip_flip_mute_mask: each
-//   changes what a slot or a track does from the next step on.
-// - chip_set_output_rate, chip_set_variant, chip_set_channel_pan,
-//   chip_set_channel_gains and an address latch through chip_write_io do
-//   not: the schedule holds nothing of the output timing, the stereo mixer
-//   or the latched address, and the variant acts only inside a later
-//   register write, which marks it.
-// - The render functions plan a stale schedule before their first step and
-//   keep it up to date themselves; patch_unpack, patch_pack and
-//   patch_unpack_builtin touch no chip.
+// A chip is opaque: the functions below change it, and the accessors below
+// read what a caller may see of it. Its record belongs to the library and may
+// change in any release without changing this interface.
 #ifndef YM2413_H
 #define YM2413_H
 
@@ -48,41 +28,13 @@ extern "C" {
 #endif
 
 typedef struct FmPatch FmPatch;
-typedef struct FmSlot FmSlot;
-typedef struct RateConverter RateConverter;
-typedef struct ChipSchedule ChipSchedule;
 typedef struct Ym2413Chip Ym2413Chip;
 
-// Refresh bits of FmSlot::dirty (unsigned, as the field is).
-#define DIRTY_WAVE 1u
-#define DIRTY_LEVEL 2u
-#define DIRTY_KEYRATE 4u
-#define DIRTY_ENV 8u
-#define DIRTY_ALL 255u
-
-// slot_kind. Bit 0 set: the slot sounds directly (its level is the
-// channel's volume, a key-up releases it, the end of its damp restarts
-// phases); a slot with a partner is 2n (modulator) or 2n+1 (carrier).
-enum {
-    SLOT_MODULATOR = 0,
-    SLOT_CARRIER = 1,
-    SLOT_RHYTHM_ALONE = 3  // HH, SD, TOM and CYM (slots 14-17) in rhythm mode
-};
-
-// Ym2413Chip::variant (chip_set_variant). CHIP_VARIANT_NO_RHYTHM makes a
+// Chip variants (chip_set_variant, chip_variant). CHIP_VARIANT_NO_RHYTHM makes a
 // write to register 0x0E store the value only: the rhythm mode stays as it
 // is and no key changes, until a write to 0x20-0x28 looks at the keys again
 // (bit 5 of 0x0E then keys BD as well). Every other value is the YM2413.
 enum { CHIP_VARIANT_YM2413 = 0, CHIP_VARIANT_NO_RHYTHM = 1 };
-
-// Envelope states.
-enum {
-    ENV_ATTACK = 0,
-    ENV_DECAY = 1,
-    ENV_SUSTAIN = 2,
-    ENV_RELEASE = 3,
-    ENV_DAMP = 4
-};
 
 // Decoded parameters of one operator.
 struct FmPatch {
@@ -99,88 +51,6 @@ struct FmPatch {
     uint32_t tremolo;          // AM
     uint32_t vibrato;          // PM
     uint32_t half_wave;        // WS
-};
-
-// One operator slot. Slot 2n is channel n's modulator, 2n+1 its carrier.
-struct FmSlot {
-    uint8_t index;
-    uint8_t slot_kind;  // SLOT_MODULATOR, SLOT_CARRIER or SLOT_RHYTHM_ALONE
-    const FmPatch* patch;
-    int32_t fb_history[2];  // newest output first
-    const uint16_t* wave;
-    uint32_t phase_acc;  // 19 bits
-    uint32_t phase_out;  // 10 bits
-    uint8_t hold_phase;
-    uint16_t block_fnum;
-    uint16_t fnum;
-    uint8_t block;
-    uint8_t env_state;
-    int32_t volume_tl;
-    uint8_t keyed;
-    uint8_t sustain_on;
-    uint16_t level_offset;
-    uint8_t key_rate;
-    uint8_t rate_hi;
-    uint8_t rate_lo;
-    uint32_t env_shift;
-    uint32_t env_level;  // 0 loudest, 127 silent
-    uint32_t dirty;
-};
-
-// Bookkeeping of the fast render path, derived from the chip's state: which
-// slots can change in a step and which outputs must be computed. Not for
-// callers to read; see the top of this file for the calls that mark it stale.
-struct ChipSchedule {
-    uint32_t work_slots;      // slots whose refresh, envelope or phase can change
-    uint32_t stable_refresh;  // slots whose pending refresh would change nothing
-    uint32_t live_tracks;     // tracks whose value can change
-    uint32_t settling_tracks; // live tracks that may have fallen silent
-    uint32_t track_bit[18];   // the computed track each slot sounds on, or 0
-    uint8_t look_level[18];   // the envelope can act only on counters with this many trailing
-                              // zeros; plus 32: zeros above bit 1 (an attack)
-    uint32_t look_due[2][17]; // slots whose envelope can act, by trailing zeros of the counter
-                              // (16 for 0), without and with bits 0-1 ignored
-    uint8_t many_working;     // more than half the slots in work_slots
-    uint32_t phase_inc[18];   // phase increments at the current vibrato position
-    uint16_t wave_offset[18]; // 16 x attenuation with tremolo, at most 127; 0xFFFF when silent
-    const uint16_t* wave[18]; // the slot's wave, signed at bit 13
-    uint8_t tremolo_mask[18]; // 0xFF where the slot's output reads the tremolo level
-    uint8_t feedback_shift[18];
-    uint32_t vib_position;
-    uint16_t track_sum;       // 16-bit sum of track_out
-    uint8_t lfo_due;          // compute the LFO in full: after a call, or with test bits 1 or 3
-    uint8_t short_noise_due;  // slots 14 or 17 moved in the last step
-    uint8_t stale;
-};
-
-struct Ym2413Chip {
-    uint32_t master_clock;
-    uint32_t sample_rate;
-    uint8_t variant;
-    uint32_t io_address;
-    double out_increment;
-    double chip_rate;
-    double time_acc;
-    uint8_t regs[64];
-    uint8_t test_bits;
-    uint32_t key_bits;
-    uint8_t rhythm_on;
-    uint32_t env_tick;
-    uint32_t vib_phase;
-    uint32_t trem_phase;
-    uint8_t trem_level;
-    uint32_t noise_lfsr;
-    uint8_t short_noise_bit;
-    int32_t channel_voice[9];
-    FmSlot slots[18];
-    FmPatch patches[38];
-    uint8_t pan_bits[16];
-    float pan_gain[16][2];
-    uint32_t mute_mask;
-    int16_t track_out[14];
-    int16_t mix_out[2];
-    RateConverter* resampler;
-    ChipSchedule schedule;
 };
 
 // Lifecycle. An output rate of 0 means the chip's own rate (master clock / 72):
@@ -222,6 +92,27 @@ void chip_set_patch(Ym2413Chip* chip, uint32_t index, const FmPatch* patch);
 void patch_unpack(const uint8_t voice[8], FmPatch out[2]);
 void patch_pack(const FmPatch patches[2], uint8_t voice[8]);
 void patch_unpack_builtin(uint8_t tone_set, uint8_t voice, FmPatch out[2]);
+
+// Reading a chip. The accessors change nothing; they return 0, or write
+// nothing, for a null chip or array or an entry out of range.
+// The register as last written (mirrors folded as chip_write_register folds
+// them; 0x0F holds the test bits).
+uint8_t chip_read_register(const Ym2413Chip* chip, uint32_t address);
+// The slots keyed on: bits 2n and 2n+1 for channel n, in rhythm mode bits
+// 12-13 BD, 14 HH, 15 SD, 16 TOM, 17 CYM.
+uint32_t chip_key_bits(const Ym2413Chip* chip);
+uint8_t chip_rhythm_on(const Ym2413Chip* chip);  // 1 in rhythm mode, else 0
+uint8_t chip_variant(const Ym2413Chip* chip);
+uint32_t chip_output_rate(const Ym2413Chip* chip);  // as set: 0 is the chip's own
+uint32_t chip_mute_mask(const Ym2413Chip* chip);
+uint8_t chip_channel_pan(const Ym2413Chip* chip, uint32_t track);  // track & 15
+void chip_channel_gains(const Ym2413Chip* chip, uint32_t track, float gains[2]);  // track & 15
+uint32_t chip_channel_voice(const Ym2413Chip* chip, uint32_t channel);  // channel 0-8: voice 0-15
+void chip_get_patch(const Ym2413Chip* chip, uint32_t index, FmPatch* patch);  // entry 0-37
+// The value track 0-13 took in the last internal step (melody 0-8, BD 9,
+// HH 10, SD 11, TOM 12, CYM 13); a muted track, or one the mode does not
+// use, holds its last value.
+int16_t chip_track_output(const Ym2413Chip* chip, uint32_t track);
 
 #if defined(__GNUC__) && !defined(_WIN32)
 #pragma GCC visibility pop

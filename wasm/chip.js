@@ -9,6 +9,9 @@ const C_FUNCTIONS = [
   "chip_render_stereo", "chip_render_mono_block", "chip_set_channel_pan", "chip_set_channel_gains",
   "chip_set_mute_mask", "chip_flip_mute_mask", "chip_load_tone_set", "chip_load_patch_dump",
   "chip_set_patch", "patch_unpack", "patch_pack", "patch_unpack_builtin",
+  "chip_read_register", "chip_key_bits", "chip_rhythm_on", "chip_variant", "chip_output_rate",
+  "chip_mute_mask", "chip_channel_pan", "chip_channel_gains", "chip_channel_voice", "chip_get_patch",
+  "chip_track_output",
 ];
 
 // FmPatch: thirteen 32-bit fields in this order, with their limits.

@@ -110,6 +110,19 @@ export interface Ym2413 {
   patch_unpack(voice: number, out: number): void;
   patch_pack(patches: number, voice: number): void;
   patch_unpack_builtin(toneSet: number, voice: number, out: number): void;
+  chip_read_register(chip: number, address: number): number;
+  chip_key_bits(chip: number): number;
+  chip_rhythm_on(chip: number): number;
+  chip_variant(chip: number): number;
+  chip_output_rate(chip: number): number;
+  chip_mute_mask(chip: number): number;
+  chip_channel_pan(chip: number, track: number): number;
+  /** gains: the address of two float values, filled in. */
+  chip_channel_gains(chip: number, track: number, gains: number): void;
+  chip_channel_voice(chip: number, channel: number): number;
+  /** patch: the address of one FmPatch (52 bytes), filled in. */
+  chip_get_patch(chip: number, index: number, patch: number): void;
+  chip_track_output(chip: number, track: number): number;
 }
 
 /** Instantiates the module once (its bytes are inside this file); later calls give the same one. */

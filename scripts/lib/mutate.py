@@ -46,22 +46,38 @@ EQUIVALENT_LIST = os.path.join(ROOT, "scripts", "lib", "mutate_equivalent.txt")
 
 # The fast path whole, and the model's definitions it relies on to skip work:
 # a rule wrong there is wrong on both paths, so only the rule's own tests can
-# see it. Names that a file does not define are reported and skipped.
-TARGETS = [
-    ("chip/fast_step.cpp", None),
-    ("chip/envelope.cpp", [
-        "slot_partner", "slot_is_carrier", "envelope_gate_mask", "slot_envelope_advance", "envelope_leave_damp",
-        "damp_end_restarts_phases", "slot_restarts_phase", "slot_envelope_at_rest",
-    ]),
-    ("chip/phase.cpp", [
-        "lfo_advance", "tremolo_level", "vibrato_position", "slot_vibrato_moves", "slot_vibrato_offset",
-        "slot_phase_at_rest",
-    ]),
-    ("chip/output.cpp", [
-        "track_mute_bit", "slot_is_silent", "slot_attenuation", "feedback_shift", "carrier_modulation",
-        "slot_amplitude",
-    ]),
-]
+# see it. The rules are the names chip/rules.h declares or defines; each is
+# mutated where it is defined. Names defined nowhere are reported and skipped.
+FAST_PATH = "chip/fast_step.cpp"
+RULES = "chip/rules.h"
+RULE_NAME = re.compile(r"^(?:constexpr [^=]*?(\w+) =|[A-Za-z][\w\s*]*?\b(\w+)\()")
+
+
+def rule_names():
+    with open(os.path.join(ROOT, RULES)) as f:
+        found = (RULE_NAME.match(code_part(line)) for line in f)
+        return [m.group(1) or m.group(2) for m in found if m]
+
+
+def targets():
+    """(file, names to mutate there or None for all of it), and the rules defined nowhere."""
+    names = rule_names()
+    defined = {}
+    sources = sorted(os.listdir(os.path.join(ROOT, "chip")))
+    for path in [RULES] + [f"chip/{name}" for name in sources if name.endswith(".cpp")]:
+        if path == FAST_PATH:
+            continue
+        with open(os.path.join(ROOT, path)) as f:
+            lines = f.read().split("\n")
+        for name, first, last, kind in units(lines):
+            code = "".join(code_part(line) for line in lines[first:last + 1])
+            if name in names and name not in defined and ("{" in code or (kind == "constant" and "=" in code)):
+                defined[name] = path
+    picked = [(FAST_PATH, None)]
+    for path in dict.fromkeys(defined.values()):
+        picked.append((path, [n for n in names if defined.get(n) == path]))
+    return picked, [f"{RULES}:{n}" for n in names if n not in defined]
+
 
 DECLARATION = re.compile(
     r"^(const |static |auto |uint\d+_t |int\d+_t |bool |double |float |FmSlot\*? |ChipSchedule\*? |"
@@ -253,13 +269,18 @@ def copy_sources(src):
 
 
 def object_hash(build):
+    """The hash of the library's object files; an error when there are none to compare."""
     h = hashlib.sha256()
-    base = os.path.join(build, "chip", "CMakeFiles", "ym2413.dir")
+    base = os.path.join(build, "chip", "CMakeFiles", "ym2413_objects.dir")
+    count = 0
     for dirpath, _, files in sorted(os.walk(base)):
         for name in sorted(files):
             if name.endswith(".o"):
+                count += 1
                 with open(os.path.join(dirpath, name), "rb") as f:
                     h.update(f.read())
+    if count == 0:
+        sys.exit(f"no object files of the library under {base}: every mutant would look equivalent")
     return h.hexdigest()
 
 
@@ -386,8 +407,8 @@ def main():
 
     files = {}
     mutants = []
-    missing = []
-    for path, wanted in TARGETS:
+    picked, missing = targets()
+    for path, wanted in picked:
         if args.only:
             picked = [o for o in args.only if o == path or o.startswith(path + ":")]
             if not picked:

@@ -3,9 +3,13 @@
 #ifndef CHIP_TEST_SUPPORT_H
 #define CHIP_TEST_SUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "internal.h"
 #include "tables.h"
@@ -138,6 +142,58 @@ inline void freeze_slot(FmSlot& slot, uint32_t env_level, uint32_t phase_out,
     slot.level_offset = level_offset;
     slot.phase_acc = phase_out << 9;
     slot.phase_out = phase_out;
+}
+
+// Compares everything a caller can observe; pointers by what they point at.
+inline void expect_same_state(const Ym2413Chip* fast, const Ym2413Chip* model, const std::string& where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(fast->io_address, model->io_address);
+    EXPECT_EQ(fast->time_acc, model->time_acc);
+    EXPECT_EQ(0, std::memcmp(fast->regs, model->regs, sizeof fast->regs));
+    EXPECT_EQ(fast->key_bits, model->key_bits);
+    EXPECT_EQ(fast->rhythm_on, model->rhythm_on);
+    EXPECT_EQ(fast->env_tick, model->env_tick);
+    EXPECT_EQ(fast->vib_phase, model->vib_phase);
+    EXPECT_EQ(fast->trem_phase, model->trem_phase);
+    EXPECT_EQ(fast->trem_level, model->trem_level);
+    EXPECT_EQ(fast->noise_lfsr, model->noise_lfsr);
+    EXPECT_EQ(fast->short_noise_bit, model->short_noise_bit);
+    EXPECT_EQ(0, std::memcmp(fast->channel_voice, model->channel_voice, sizeof fast->channel_voice));
+    EXPECT_EQ(0, std::memcmp(fast->patches, model->patches, sizeof fast->patches));
+    EXPECT_EQ(0, std::memcmp(fast->track_out, model->track_out, sizeof fast->track_out));
+    EXPECT_EQ(0, std::memcmp(fast->mix_out, model->mix_out, sizeof fast->mix_out));
+    for (int i = 0; i < 18; ++i) {
+        SCOPED_TRACE("slot " + std::to_string(i));
+        const FmSlot& a = fast->slots[i];
+        const FmSlot& b = model->slots[i];
+        EXPECT_EQ(a.slot_kind, b.slot_kind);
+        EXPECT_EQ(a.patch - fast->patches, b.patch - model->patches);
+        EXPECT_EQ(a.fb_history[0], b.fb_history[0]);
+        EXPECT_EQ(a.fb_history[1], b.fb_history[1]);
+        EXPECT_EQ(a.wave == half_wave_log_table, b.wave == half_wave_log_table);
+        EXPECT_EQ(a.phase_acc, b.phase_acc);
+        EXPECT_EQ(a.phase_out, b.phase_out);
+        EXPECT_EQ(a.hold_phase, b.hold_phase);
+        EXPECT_EQ(a.block_fnum, b.block_fnum);
+        EXPECT_EQ(a.env_state, b.env_state);
+        EXPECT_EQ(a.volume_tl, b.volume_tl);
+        EXPECT_EQ(a.keyed, b.keyed);
+        EXPECT_EQ(a.sustain_on, b.sustain_on);
+        EXPECT_EQ(a.level_offset, b.level_offset);
+        EXPECT_EQ(a.key_rate, b.key_rate);
+        EXPECT_EQ(a.rate_hi, b.rate_hi);
+        EXPECT_EQ(a.rate_lo, b.rate_lo);
+        EXPECT_EQ(a.env_shift, b.env_shift);
+        EXPECT_EQ(a.env_level, b.env_level);
+        EXPECT_EQ(a.dirty, b.dirty);
+    }
+    ASSERT_EQ(fast->resampler == nullptr, model->resampler == nullptr);
+    if (fast->resampler != nullptr) {
+        EXPECT_EQ(fast->resampler->position, model->resampler->position);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(0, std::memcmp(fast->resampler->history[c], model->resampler->history[c], 32));
+        }
+    }
 }
 
 }  // namespace chiptest

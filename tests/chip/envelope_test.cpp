@@ -124,6 +124,7 @@ TEST(EnvelopeRate, RefreshDerivesRateAndShift) {
         {ENV_DECAY, 9, 5 << 9, 1, 10, 11, 2, 2},
         {ENV_DECAY, 9, 5 << 9, 0, 2, 9, 2, 4},
         {ENV_DECAY, 14, (7 << 9) | 256, 1, 15, 15, 3, 0},
+        {ENV_DECAY, 13, (7 << 9) | 256, 1, 15, 15, 3, 0},  // 13 + 3 is capped at 15 too
         {ENV_ATTACK, 8, (3 << 9) | 256, 1, 7, 9, 3, 4},
     };
     for (const Case& c : cases) {

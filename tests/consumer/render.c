@@ -1,6 +1,6 @@
 /* A short program on the chip: a chord on built-in voices at 44.1 kHz, then
- * rhythm mode, mono and stereo; writes the samples to standard output as
- * 16-bit little-endian values. */
+ * rhythm mode, mono and stereo; writes the samples, and a few values read
+ * back from the chip, to standard output as 16-bit little-endian values. */
 #include <stdio.h>
 
 #include "ym2413.h"
@@ -28,6 +28,9 @@ int main(void) {
     chip_write_register(chip, 0x0E, 0x3F);  /* rhythm mode, every drum keyed */
     chip_set_channel_pan(chip, 1, 2);
     chip_set_channel_gains(chip, 10, gains);
+    put((int32_t)chip_key_bits(chip));  /* read back through the accessors */
+    put(chip_channel_pan(chip, 1));
+    put(chip_read_register(chip, 0x0E));
     for (i = 0; i < 2000; ++i) {
         chip_render_stereo(chip, pair);
         put(pair[0]);

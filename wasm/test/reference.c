@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     write_register(0x38, 0x12);
     for (i = 0; i < 14; ++i) {
         chip_set_channel_pan(chip, i, (uint8_t)next(4));
-        fprintf(program, "pan %u %u\n", i, chip->pan_bits[i]);
+        fprintf(program, "pan %u %u\n", i, chip_channel_pan(chip, i));
         gains("gains", i, (float)next(300) / 100.0f, (float)next(300) / 97.0f);
     }
     melody(6, 12, 1);
