@@ -86,8 +86,12 @@ private:
     bool keyed_ = true;
 };
 
+// The squared level difference in units of 12 dB: even in the level, so
+// that a wrong sustain or volume costs the same in loud and quiet frames,
+// and held off silence by the floor, so that no candidate gains by fading.
 double loudness_term(const MatchTarget& t, double a, double b) {
-    return (a - b) * (a - b) / (a * a + b * b + t.loudness_floor);
+    const double d = match_log2((a + t.loudness_floor) / (b + t.loudness_floor)) / 2.0;
+    return d * d;
 }
 
 void measure_distance(const MatchTarget& t, MatchJob* job) {

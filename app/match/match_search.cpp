@@ -32,6 +32,11 @@ constexpr uint32_t LEVEL_STEP = 4;
 constexpr size_t SPECTRUM_KEEP = 16;
 constexpr size_t SEEDS = 4;
 constexpr int PERTURBED_FIELDS = 3;
+// The carrier's envelope is fitted from several decays and sustain levels:
+// a descent from one shape alone is often caught by another.
+constexpr uint32_t ENVELOPE_STARTS = 3;
+constexpr uint32_t ENVELOPE_START_DECAY[ENVELOPE_STARTS] = {0, 3, 6};
+constexpr uint32_t ENVELOPE_START_LEVEL[ENVELOPE_STARTS] = {0, 6, 12};
 
 int field_of(int op, const char* name) {
     for (int i = 0; i < FIELDS_PER_OPERATOR; ++i) {
@@ -124,6 +129,7 @@ struct Descent {
     double distance = UNBOUNDED;
     MatchMeasure measure = MatchMeasure::Distance;
     std::vector<int> fields;
+    std::vector<std::pair<int, int>> pairs;  // moved together too
     bool evaluated = false;  // the start's own distance is known
     int sweeps = 0;
     std::vector<Move> moves;
@@ -155,6 +161,8 @@ struct MatchSearchState {
     Descent descent;
     Ascent ascent;
     Point envelope;
+    double envelope_distance = UNBOUNDED;
+    uint32_t envelope_start = 0;
     std::vector<Point> spectral_all;
     size_t spectral_next = 0;
     std::vector<std::pair<double, Point>> spectral_best;
@@ -205,11 +213,21 @@ std::vector<int> all_fields(bool with_hold) {
     return fields;
 }
 
-// Every other value of each field; the key-off by powers of two either way;
+// Every other value of each field, and of both fields of each pair; the key-off by powers of two either way;
 // and each other note with both multiples changed to keep the operators'
 // frequencies (the octave below with both multiples doubled sounds alike).
-std::vector<Move> moves_of(const MatchSearchState& s, const Point& p, const std::vector<int>& fields) {
+std::vector<Move> moves_of(const MatchSearchState& s, const Point& p, const std::vector<int>& fields,
+                           const std::vector<std::pair<int, int>>& pairs = {}) {
     std::vector<Move> moves;
+    for (const auto& pair : pairs) {
+        for (uint32_t a = 0; a <= field_max(s, pair.first); ++a) {
+            for (uint32_t b = 0; b <= field_max(s, pair.second); ++b) {
+                if (a != field_get(p, pair.first) && b != field_get(p, pair.second)) {
+                    moves.push_back({2, {{pair.first, a}, {pair.second, b}}});
+                }
+            }
+        }
+    }
     for (int f : fields) {
         const uint32_t current = field_get(p, f);
         if (f == FIELD_HOLD) {
@@ -313,6 +331,10 @@ void start_next(MatchSearch* search) {
         }
     }
     start_descent(s, p, MatchMeasure::Distance, all_fields(!search->settings.hold_given));
+    for (int op : {MODULATOR, CARRIER}) {
+        s->descent.pairs.push_back({field_of(op, "DR"), field_of(op, "SL")});
+    }
+    s->descent.pairs.push_back({field_of(MODULATOR, "TL"), field_of(MODULATOR, "KSL")});
 }
 
 void start_ascent(MatchSearch* search, const Point& p) {
@@ -341,28 +363,51 @@ void plan_spectrum(MatchSearch* search) {
     flatten(&base.patch[MODULATOR]);
     flatten(&base.patch[CARRIER]);
     base.patch[MODULATOR].release = base.patch[CARRIER].release;
-    // Without a given note the note is the pitch's, so the multiples share
-    // no factor; ML 11, 13 and 15 repeat 10, 12 and 14.
-    const uint32_t lowest = search->settings.note_given ? 0 : 1;
-    for (uint32_t mm = lowest; mm < 16; ++mm) {
-        for (uint32_t mc = lowest; mc < 16; ++mc) {
-            if (mm == 11 || mm == 13 || mm == 15 || mc == 11 || mc == 13 || mc == 15) {
-                continue;
+    // The period found is 1 / pitch, so at a note of pitch x ratio the two
+    // multiples have the greatest common divisor 1 / ratio (ML 11, 13 and
+    // 15 repeat 10, 12 and 14). A given note may have any multiples.
+    struct Hypothesis {
+        uint8_t note;
+        uint32_t divisor_x2;  // of the doubled multiples; 0: any
+    };
+    std::vector<Hypothesis> hypotheses;
+    if (search->settings.note_given) {
+        hypotheses.push_back({0, 0});
+    }
+    for (const auto& ratio : {std::pair<double, uint32_t>{1.0, 2}, {0.5, 4}, {2.0, 1}}) {
+        ChipNote n;
+        if (search->settings.note_given || !note_from_frequency(search->target->pitch_hz * ratio.first, &n)) {
+            continue;
+        }
+        for (uint8_t i = 0; i < s->notes.size(); ++i) {
+            if (s->notes[i].fnum == n.fnum && s->notes[i].block == n.block) {
+                hypotheses.push_back({i, ratio.second});
+                break;
             }
-            if (!search->settings.note_given && gcd(MULTIPLE_X2[mm], MULTIPLE_X2[mc]) != 2) {
-                continue;
-            }
-            for (uint32_t level = 0; level < 64; level += LEVEL_STEP) {
-                for (uint32_t fb = 0; fb < 8; ++fb) {
-                    for (uint32_t waves = 0; waves < 4; ++waves) {
-                        Point p = base;
-                        p.patch[MODULATOR].multiple = mm;
-                        p.patch[CARRIER].multiple = mc;
-                        p.patch[MODULATOR].total_level = level;
-                        p.patch[MODULATOR].feedback = fb;
-                        p.patch[MODULATOR].half_wave = waves & 1;
-                        p.patch[CARRIER].half_wave = waves >> 1;
-                        s->spectral_all.push_back(p);
+        }
+    }
+    for (const Hypothesis& h : hypotheses) {
+        base.note = h.note;
+        for (uint32_t mm = 0; mm < 16; ++mm) {
+            for (uint32_t mc = 0; mc < 16; ++mc) {
+                if (mm == 11 || mm == 13 || mm == 15 || mc == 11 || mc == 13 || mc == 15) {
+                    continue;
+                }
+                if (h.divisor_x2 != 0 && gcd(MULTIPLE_X2[mm], MULTIPLE_X2[mc]) != h.divisor_x2) {
+                    continue;
+                }
+                for (uint32_t level = 0; level < 64; level += LEVEL_STEP) {
+                    for (uint32_t fb = 0; fb < 8; ++fb) {
+                        for (uint32_t waves = 0; waves < 4; ++waves) {
+                            Point p = base;
+                            p.patch[MODULATOR].multiple = mm;
+                            p.patch[CARRIER].multiple = mc;
+                            p.patch[MODULATOR].total_level = level;
+                            p.patch[MODULATOR].feedback = fb;
+                            p.patch[MODULATOR].half_wave = waves & 1;
+                            p.patch[CARRIER].half_wave = waves >> 1;
+                            s->spectral_all.push_back(p);
+                        }
                     }
                 }
             }
@@ -388,7 +433,7 @@ void make_starts(MatchSearchState* s) {
         const Point& sp = entry.second;
         bool known = false;
         for (const Point& start : s->starts) {
-            known = known || (start.patch[MODULATOR].multiple == sp.patch[MODULATOR].multiple &&
+            known = known || (start.note == sp.note && start.patch[MODULATOR].multiple == sp.patch[MODULATOR].multiple &&
                               start.patch[CARRIER].multiple == sp.patch[CARRIER].multiple &&
                               start.patch[MODULATOR].feedback == sp.patch[MODULATOR].feedback &&
                               start.patch[MODULATOR].half_wave == sp.patch[MODULATOR].half_wave &&
@@ -401,6 +446,7 @@ void make_starts(MatchSearchState* s) {
         p.patch[MODULATOR] = sp.patch[MODULATOR];
         p.patch[CARRIER].multiple = sp.patch[CARRIER].multiple;
         p.patch[CARRIER].half_wave = sp.patch[CARRIER].half_wave;
+        p.note = sp.note;
         s->starts.push_back(p);
     }
 }
@@ -410,10 +456,8 @@ void plan_descent(MatchSearch* search, std::vector<MatchJob>* batch) {
     Descent& d = s->descent;
     if (!d.evaluated) {
         s->batch_points = {d.point};
-    } else if (d.combining) {
-        return;  // planned by take_descent
-    } else {
-        d.moves = moves_of(*s, d.point, d.fields);
+    } else if (!d.combining) {  // else the combined move, set by take_descent
+        d.moves = moves_of(*s, d.point, d.fields, d.pairs);
         s->batch_points.clear();
         for (const Move& m : d.moves) {
             s->batch_points.push_back(moved(d.point, m));
@@ -424,11 +468,44 @@ void plan_descent(MatchSearch* search, std::vector<MatchJob>* batch) {
     }
 }
 
+void start_envelope(MatchSearch* search) {
+    MatchSearchState* s = search->state.get();
+    const MatchSettings& settings = search->settings;
+    Point start;
+    start.patch[CARRIER] = {0, 0, 1, 1, 15, ENVELOPE_START_DECAY[s->envelope_start],
+                            ENVELOPE_START_LEVEL[s->envelope_start], 7, 0, 0, 0, 0, 0};
+    start.patch[MODULATOR] = {63, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // AR 0: silent
+    start.hold = settings.hold_given ? std::min(settings.hold, s->length) : search->target->hold;
+    std::vector<int> fields;
+    for (const char* name : {"AM", "EG", "KSR", "KSL", "AR", "DR", "SL", "RR", "WS"}) {
+        fields.push_back(field_of(CARRIER, name));
+    }
+    fields.push_back(FIELD_VOLUME);
+    if (!settings.hold_given) {
+        fields.push_back(FIELD_HOLD);
+    }
+    start_descent(s, start, MatchMeasure::Loudness, fields);
+    // The volume trades level with the envelope's fields, and a decay
+    // shows only with a sustain level below the top.
+    for (const char* name : {"SL", "KSL", "AR", "DR"}) {
+        s->descent.pairs.push_back({FIELD_VOLUME, field_of(CARRIER, name)});
+    }
+    s->descent.pairs.push_back({field_of(CARRIER, "DR"), field_of(CARRIER, "SL")});
+    s->stage = Stage::Envelope;
+}
+
 void descent_ended(MatchSearch* search) {
     MatchSearchState* s = search->state.get();
     if (s->descent.measure == MatchMeasure::Loudness) {
-        s->envelope = s->descent.point;
-        s->stage = Stage::Instruments;
+        if (s->descent.distance < s->envelope_distance) {
+            s->envelope = s->descent.point;
+            s->envelope_distance = s->descent.distance;
+        }
+        if (++s->envelope_start < ENVELOPE_STARTS) {
+            start_envelope(search);
+        } else {
+            s->stage = Stage::Instruments;
+        }
         return;
     }
     if (search->target->integral) {
@@ -606,20 +683,7 @@ void match_search_start(MatchSearch* search, const MatchTarget* target, const Ma
     s->notes = settings.note_given ? std::vector<ChipNote>{settings.note} : match_pitch_notes(target->pitch_hz);
     search->finished = s->notes.empty();
     s->length = uint32_t(target->samples.size() - target->onset);
-    Point start;
-    start.patch[CARRIER] = {0, 0, 1, 1, 15, 0, 0, 7, 0, 0, 0, 0, 0};
-    start.patch[MODULATOR] = {63, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // AR 0: silent
-    start.hold = settings.hold_given ? std::min(settings.hold, s->length) : target->hold;
-    std::vector<int> fields;
-    for (const char* name : {"AM", "EG", "KSR", "KSL", "AR", "DR", "SL", "RR", "WS"}) {
-        fields.push_back(field_of(CARRIER, name));
-    }
-    fields.push_back(FIELD_VOLUME);
-    if (!settings.hold_given) {
-        fields.push_back(FIELD_HOLD);
-    }
-    start_descent(s, start, MatchMeasure::Loudness, fields);
-    s->stage = Stage::Envelope;
+    start_envelope(search);
 }
 
 bool match_search_next(MatchSearch* search, std::vector<MatchJob>* batch) {

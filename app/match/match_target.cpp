@@ -17,8 +17,9 @@ constexpr double SPECTRUM_FLOOR = 1e-2;
 constexpr uint32_t PITCH_WINDOW = 4096;
 constexpr uint32_t PITCH_MIN_LAG = 8;
 constexpr uint32_t PITCH_MAX_LAG = 2048;
-constexpr double PITCH_DIP = 0.1;
 constexpr double PITCH_ACCEPT = 0.35;
+constexpr double PITCH_NEAR = 2.0;
+constexpr double PITCH_SLACK = 0.0005;
 
 double find_pitch(const std::vector<float>& x, uint32_t start) {
     const size_t n = x.size();
@@ -44,25 +45,21 @@ double find_pitch(const std::vector<float>& x, uint32_t start) {
         running += d[lag];
         c[lag] = running > 0.0 ? d[lag] * lag / running : 1.0;
     }
-    uint32_t best = 0;
+    // The shortest lag about as periodic as the most periodic one: its
+    // multiples are as periodic as it, and a lag of the carrier alone, with
+    // the modulator's period longer, is less so.
+    double lowest = PITCH_ACCEPT;
     for (uint32_t lag = PITCH_MIN_LAG; lag <= PITCH_MAX_LAG; ++lag) {
-        if (c[lag] < PITCH_DIP) {
-            while (lag < PITCH_MAX_LAG && c[lag + 1] < c[lag]) {
-                ++lag;
-            }
-            best = lag;
-            break;
-        }
+        lowest = std::min(lowest, c[lag]);
     }
-    if (best == 0) {
-        for (uint32_t lag = PITCH_MIN_LAG; lag <= PITCH_MAX_LAG; ++lag) {
-            if (c[lag] < PITCH_ACCEPT && (best == 0 || c[lag] < c[best])) {
-                best = lag;
-            }
-        }
-    }
-    if (best == 0) {
+    if (!(lowest < PITCH_ACCEPT)) {
         return 0.0;
+    }
+    uint32_t best = 0;
+    for (uint32_t lag = PITCH_MIN_LAG; lag <= PITCH_MAX_LAG && best == 0; ++lag) {
+        if (c[lag] <= lowest * PITCH_NEAR + PITCH_SLACK && c[lag] <= c[lag - 1] && c[lag] <= c[lag + 1]) {
+            best = lag;
+        }
     }
     const double before = c[best - 1];
     const double at = c[best];
@@ -95,10 +92,12 @@ uint32_t find_key_off(const std::vector<float>& x, uint32_t onset, bool* release
     const size_t peak = size_t(std::max_element(level.begin(), level.end()) - level.begin());
     double best_bend = BEND_MIN * ENVELOPE_SPAN;
     uint32_t hold = length;
+    // Levels far below the peak are noise or nothing: held at a floor.
+    const double floor = level[peak] - ENVELOPE_RANGE;
+    for (double& l : level) {
+        l = std::max(l, floor);
+    }
     for (size_t i = std::max(peak, size_t(ENVELOPE_SPAN)); i + ENVELOPE_SPAN < level.size(); ++i) {
-        if (level[i + ENVELOPE_SPAN] < level[peak] - ENVELOPE_RANGE) {
-            break;
-        }
         const double before = level[i] - level[i - ENVELOPE_SPAN];
         const double after = level[i + ENVELOPE_SPAN] - level[i];
         if (before - after > best_bend) {
@@ -158,9 +157,11 @@ bool match_target_analyse(std::vector<float> samples, MatchTarget* out, MatchPro
             t.reference_frame = f;
         }
     }
-    t.loudness_floor = (loudest * LOUDNESS_FLOOR) * (loudest * LOUDNESS_FLOOR);
+    t.loudness_floor = loudest * LOUDNESS_FLOOR;
     t.spectrum_floor = (loudest * SPECTRUM_FLOOR) * (loudest * SPECTRUM_FLOOR);
-    t.pitch_hz = find_pitch(t.samples, t.onset + t.reference_frame * MATCH_FRAME);
+    // From the frame after the loudest: an attack still under way is less
+    // periodic at long lags than at short ones.
+    t.pitch_hz = find_pitch(t.samples, t.onset + (t.reference_frame + 1) * MATCH_FRAME);
     t.hold = find_key_off(t.samples, t.onset, &t.released);
     *problem = MatchProblem::None;
     return true;

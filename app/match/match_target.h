@@ -21,7 +21,7 @@ struct MatchTarget {
     uint32_t frames;             // frames from the onset to the end
     std::vector<float> frame_rms;
     std::vector<float> frame_spectra;  // frames x MATCH_BINS
-    double loudness_floor;       // squared: below it two frames count as alike
+    double loudness_floor;       // an RMS added to both sides of a level comparison
     double spectrum_floor;       // squared: frames this quiet weigh little in the spectrum term
     uint32_t reference_frame;    // the loudest frame
     double pitch_hz;             // 0 when none was found

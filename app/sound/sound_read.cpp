@@ -10,6 +10,11 @@
 
 namespace {
 
+// Beyond these no recording of one note is, and with them the samples of
+// the longest file allowed stay within a few hundred megabytes.
+constexpr int MAX_RATE = 384000;
+constexpr int MAX_CHANNELS = 8;
+
 // The file's bytes as libsndfile's virtual file.
 struct MemoryFile {
     const std::string* bytes;
@@ -64,7 +69,8 @@ SoundRead sound_read(const std::string& bytes, double max_seconds, double gain_d
         result.detail = sf_strerror(nullptr);
         return result;
     }
-    if (info.samplerate <= 0 || info.channels <= 0 || info.frames < 0) {
+    if (info.samplerate <= 0 || info.samplerate > MAX_RATE || info.channels <= 0 || info.channels > MAX_CHANNELS ||
+        info.frames < 0) {
         sf_close(sound);
         result.problem = SoundProblem::NotSound;
         return result;
