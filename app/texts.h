@@ -142,6 +142,7 @@ constexpr char TEXT_MATCH_BAD_NOTE[] = "--note: not a note (C4, F#3, Bb5 or 277@
 constexpr char TEXT_MATCH_BAD_HOLD[] = "--hold must be a number of seconds from 0 to 10, not";
 constexpr char TEXT_MATCH_BAD_THREADS[] = "--threads must be a whole number from 1 to 256, not";
 constexpr char TEXT_MATCH_BAD_GAIN[] = "--gain must be a number of decibels from -100 to 100, not";
+constexpr char TEXT_MATCH_OUTPUT_IS_TARGET[] = "the listening file would replace the target:";
 constexpr char TEXT_MATCH_BOTH_BUDGETS[] = "give --seconds or --renders, not both:";
 constexpr char TEXT_MATCH_NOT_FILE[] = "is not a regular file";
 constexpr char TEXT_MATCH_CANNOT_READ[] = "cannot be read";

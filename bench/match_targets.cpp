@@ -4,7 +4,8 @@
 //     at random notes C3-C6 and volumes 0-4, each keyed on for 49,716
 //     samples and released for 24,858;
 //   match_targets check TARGET.wav RESULT.json: "exact" (exit 0) when the
-//     first candidate, rendered the same way, gives the target's samples.
+//     first candidate, rendered the same way with the answer's key-off, gives
+//     the target's samples.
 #include "match_answer.h"
 #include "voice_formats.h"
 
@@ -95,12 +96,12 @@ int check(const std::string& target_path, const std::string& json_path) {
     std::ostringstream bytes;
     bytes << target.rdbuf();
     const std::string wav = bytes.str();
-    const nlohmann::json result = nlohmann::json::parse(std::ifstream(json_path));
+    const nlohmann::ordered_json result = nlohmann::ordered_json::parse(std::ifstream(json_path));
     if (result["candidates"].empty()) {
         std::puts("none");
         return 1;
     }
-    const std::vector<int16_t> samples = render_candidate(result["candidates"][0], HOLD, RELEASE);
+    const std::vector<int16_t> samples = render_candidate(result, 0, HOLD + RELEASE);
     const bool same = wav.size() == WAV_HEADER_BYTES + samples.size() * 2 &&
                       std::memcmp(wav.data() + WAV_HEADER_BYTES, samples.data(), samples.size() * 2) == 0;
     std::puts(same ? "exact" : "differs");

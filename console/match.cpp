@@ -411,6 +411,13 @@ int run_match_command(int argc, char** argv) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         sigaction(signal_number, &stop, nullptr);
     }
+    const std::string wav_path = a.output.substr(0, a.output.size() - 5) + ".wav";
+    struct stat target_file{};
+    struct stat wav_file{};
+    if (stat(a.target.c_str(), &target_file) == 0 && stat(wav_path.c_str(), &wav_file) == 0 &&
+        target_file.st_dev == wav_file.st_dev && target_file.st_ino == wav_file.st_ino) {
+        return console_bad_usage(TEXT_MATCH_OUTPUT_IS_TARGET, wav_path.c_str());
+    }
     MatchTarget target;
     const int unreadable = read_target(a, &target);
     if (unreadable != 0) {
@@ -442,7 +449,6 @@ int run_match_command(int argc, char** argv) {
     print_results(results);
     std::fflush(stdout);
     g_writing = 1;
-    const std::string wav_path = a.output.substr(0, a.output.size() - 5) + ".wav";
     const int written = write_files(a.output, result_json(a, target, search, results, elapsed), wav_path,
                                     listening_wav(target, results));
     if (written != 0) {

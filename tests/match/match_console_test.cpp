@@ -37,13 +37,13 @@ void write_note(const std::string& path, const Voice& v) {
     write_file(path, note_wav(render_note(v.bytes, 0, v.volume, v.note, HOLD, RELEASE)));
 }
 
-nlohmann::json read_json(const std::string& path) {
-    return nlohmann::json::parse(read_file(path));
+nlohmann::ordered_json read_json(const std::string& path) {
+    return nlohmann::ordered_json::parse(read_file(path));
 }
 
 // The first candidate of an answer, rendered on the target's timing.
-std::vector<int16_t> render_top(const nlohmann::json& answer) {
-    return render_candidate(answer["candidates"][0], HOLD, RELEASE);
+std::vector<int16_t> render_top(const nlohmann::ordered_json& answer) {
+    return render_candidate(answer, 0, HOLD + RELEASE);
 }
 
 TEST(MatchCommand, RecoversContrivedNotesExactly) {
@@ -58,7 +58,7 @@ TEST(MatchCommand, RecoversContrivedNotesExactly) {
         write_note(dir.file("note.wav"), v);
         const ConsoleRun run = run_console(dir.path(), {"match", "note.wav", "--renders", "150000"});
         ASSERT_EQ(run.status, 0) << run.err;
-        const nlohmann::json answer = read_json(dir.file("note_match.json"));
+        const nlohmann::ordered_json answer = read_json(dir.file("note_match.json"));
         EXPECT_EQ(render_top(answer), render_note(v.bytes, 0, v.volume, v.note, HOLD, RELEASE));
         EXPECT_NE(run.out.find(TEXT_MATCH_EXACT), std::string::npos) << run.out;
     }
@@ -71,14 +71,19 @@ TEST(MatchCommand, WritesTheAnswerAndTheListeningFile) {
     const Voice v = {"piano", {0x31, 0x11, 0x0E, 0x03, 0xD9, 0xB2, 0x11, 0xF4}, {290, 4}, 3};
     write_note(dir.file("t.wav"), v);
     const ConsoleRun run =
-        run_console(dir.path(), {"match", "t.wav", "--renders", "3000", "--top", "3", "-o", "out/a.json"});
+        run_console(dir.path(), {"match", "t.wav", "--renders", "1", "--top", "3", "-o", "out/a.json"});
     ASSERT_EQ(run.status, 1) << "the directory out/ does not exist yet";
+    // The listening file may not replace the target.
+    const ConsoleRun same = run_console(dir.path(), {"match", "t.wav", "--renders", "1", "-o", "./t.json"});
+    EXPECT_EQ(same.status, 2);
+    EXPECT_NE(same.err.find(TEXT_MATCH_OUTPUT_IS_TARGET), std::string::npos) << same.err;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"t.wav"});
     ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
     const ConsoleRun made =
-        run_console(dir.path(), {"match", "t.wav", "--renders", "3000", "--top", "3", "-o", "out/a.json"});
+        run_console(dir.path(), {"match", "t.wav", "--renders", "40000", "--top", "3", "-o", "out/a.json"});
     ASSERT_EQ(made.status, 0) << made.err;
 
-    const nlohmann::json answer = read_json(dir.file("out/a.json"));
+    const nlohmann::ordered_json answer = read_json(dir.file("out/a.json"));
     std::vector<std::string> keys;
     for (auto it = answer.begin(); it != answer.end(); ++it) {
         keys.push_back(it.key());
@@ -88,9 +93,9 @@ TEST(MatchCommand, WritesTheAnswerAndTheListeningFile) {
     EXPECT_EQ(answer["target"], "t.wav");
     EXPECT_NEAR(answer["pitch_hz"].get<double>(), 290 * 49716.0 * 16 / 524288, 3.0);
     EXPECT_NEAR(answer["key_off_seconds"].get<double>(), 1.0, 0.1);
-    EXPECT_GE(answer["renders"].get<uint64_t>(), 3000u);
+    EXPECT_GE(answer["renders"].get<uint64_t>(), 40000u);
     ASSERT_EQ(answer["candidates"].size(), 3u);
-    for (const nlohmann::json& c : answer["candidates"]) {
+    for (const nlohmann::ordered_json& c : answer["candidates"]) {
         std::vector<std::string> fields;
         for (auto it = c.begin(); it != c.end(); ++it) {
             fields.push_back(it.key());
@@ -123,15 +128,16 @@ TEST(MatchCommand, TheSameAnswerOnOneAndTwoThreads) {
     ScratchDir dir;
     const Voice v = {"bell", {0x17, 0x32, 0x15, 0x1B, 0xF5, 0xF3, 0x52, 0x34}, {380, 3}, 1};
     write_note(dir.file("t.wav"), v);
-    nlohmann::json answers[2];
+    nlohmann::ordered_json answers[2];
     for (int threads = 1; threads <= 2; ++threads) {
         const std::string name = "t" + std::to_string(threads) + ".json";
         const ConsoleRun run = run_console(
-            dir.path(), {"match", "t.wav", "--renders", "20000", "--threads", std::to_string(threads), "-o", name});
+            dir.path(), {"match", "t.wav", "--renders", "40000", "--threads", std::to_string(threads), "-o", name});
         ASSERT_EQ(run.status, 0) << run.err;
         answers[threads - 1] = read_json(dir.file(name));
         answers[threads - 1].erase("seconds");
     }
+    EXPECT_EQ(answers[0]["candidates"].size(), 5u);
     EXPECT_EQ(answers[0], answers[1]);
 }
 
@@ -229,7 +235,7 @@ TEST(MatchCommand, CtrlCWritesTheBestSoFarAndOtherSignalsNothing) {
         write_note(dir.file("t.wav"), v);
         RunningMatch running = start_match(dir.path(), "t.wav");
         EXPECT_EQ(stop_with(&running, SIGINT), 130);
-        const nlohmann::json answer = read_json(dir.file("t_match.json"));
+        const nlohmann::ordered_json answer = read_json(dir.file("t_match.json"));
         EXPECT_FALSE(answer["candidates"].empty());
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"t.wav", "t_match.json", "t_match.wav"}));
     }

@@ -120,11 +120,13 @@ TEST(MatchSearch, AStopKeepsTheBestSoFarAndBatchesAreRepeatable) {
         MatchSearch search;
         match_search_start(&search, &target, MatchSettings{});
         std::vector<MatchJob> batch;
-        for (int i = 0; i < 8 && match_search_next(&search, &batch); ++i) {
+        int after_first = 0;
+        while (after_first < 3 && match_search_next(&search, &batch)) {
             for (MatchJob& j : batch) {
                 match_evaluate(target, &j);
             }
             match_search_take(&search, batch);
+            after_first += !match_search_results(search, 1).empty();
         }
         results = match_search_results(search, 5);
         ASSERT_EQ(results.size(), 5u);
