@@ -56,8 +56,10 @@ TEST(MatchArithmetic, LogsAndSpectraFromPlainOperations) {
 }
 
 TEST(MatchTarget, FindsTheOnsetPitchAndKeyOff) {
+    // A release (RR 8) slow enough that its start and its end lie apart.
+    static constexpr uint8_t SLOW_RELEASE[VOICE_BYTES] = {0x20, 0x21, 0x00, 0x08, 0xF0, 0xF0, 0x00, 0x08};
     std::vector<int16_t> samples(3000, 0);
-    const std::vector<int16_t> note = render_note(ORGAN, 0, 0, C5, 49716, 24858);
+    const std::vector<int16_t> note = render_note(SLOW_RELEASE, 0, 0, C5, 49716, 49716);
     samples.insert(samples.end(), note.begin(), note.end());
     const MatchTarget target = target_of(samples);
     EXPECT_GE(target.onset, 3000u);
@@ -65,7 +67,7 @@ TEST(MatchTarget, FindsTheOnsetPitchAndKeyOff) {
     // ML 0 on the modulator halves the period's rate: 343@4 is 520.4 Hz.
     EXPECT_NEAR(target.pitch_hz, 260.2, 0.5);
     EXPECT_TRUE(target.released);
-    EXPECT_NEAR(double(target.hold), 49716.0, 1024.0);
+    EXPECT_NEAR(double(target.hold) + target.onset, 3000.0 + 49716.0, 512.0);
 }
 
 TEST(MatchTarget, RefusesSilenceAndOverlongSounds) {
