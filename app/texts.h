@@ -176,4 +176,58 @@ constexpr char TEXT_INPUT_GZIP_BAD[] = "bad gzip data: ";
 constexpr char TEXT_INPUT_INFLATES_BEYOND[] = "inflates to more than ";
 constexpr char TEXT_INPUT_BYTES[] = " bytes: refused";
 
+// Matching a recorded note.
+constexpr char TEXT_MATCH_SUMMARY[] = "the voice, note and volume that sound like a recorded note";
+constexpr char TEXT_MATCH_ARGUMENTS[] =
+    "TARGET.wav [--top N] [-o X.json] [--seconds S | --renders N] [--note NOTE]\n"
+    "                      [--hold SECONDS] [--threads N] [--gain DB]";
+constexpr char TEXT_MATCH_ABOUT[] =
+    "Finds the user voice (all eight bytes), the built-in instrument, the note and the\n"
+    "channel volume that sound most like the one note in TARGET.wav (any WAV\n"
+    "libsndfile reads, up to 10 seconds; stereo is mixed to mono). It prints the best\n"
+    "candidates and writes STEM_match.json and STEM_match.wav in the current\n"
+    "directory: the target, then each candidate on the target's timing, with a cue\n"
+    "at each part.\n"
+    "\n"
+    "  --top N        candidates to show and write (default 5)\n"
+    "  -o X.json      write X.json and X.wav instead\n"
+    "  --seconds S    the time to search (default 20)\n"
+    "  --renders N    search for N renders instead: the same answer on any machine\n"
+    "  --note NOTE    the note as given (C4, F#3, 277@4), not found from the pitch\n"
+    "  --hold SECONDS the key-off as given, in seconds after the onset\n"
+    "  --threads N    threads to search on (default: every core)\n"
+    "  --gain DB      the recording is DB louder than the project's own files\n"
+    "\n"
+    "Progress goes to standard error. The first Ctrl-C ends the search and writes the\n"
+    "best found so far; a second one, or SIGTERM, SIGHUP or SIGQUIT, stops with\n"
+    "nothing written.\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be written, 2 bad usage or input,\n"
+    "130 stopped by Ctrl-C, 128 + the signal otherwise.\n";
+constexpr char TEXT_MATCH_NO_TARGET[] = "expected one TARGET.wav, got";
+constexpr char TEXT_MATCH_BAD_OUTPUT[] = "-o must name a .json file, not";
+constexpr char TEXT_MATCH_BAD_TOP[] = "--top must be a whole number from 1 to 100, not";
+constexpr char TEXT_MATCH_BAD_SECONDS[] = "--seconds must be a number of seconds from 0.1 to 86400, not";
+constexpr char TEXT_MATCH_BAD_RENDERS[] = "--renders must be a whole number from 1 to 10^12, not";
+constexpr char TEXT_MATCH_BAD_NOTE[] = "--note: not a note (C4, F#3, Bb5 or 277@4):";
+constexpr char TEXT_MATCH_BAD_HOLD[] = "--hold must be a number of seconds from 0 to 10, not";
+constexpr char TEXT_MATCH_BAD_THREADS[] = "--threads must be a whole number from 1 to 256, not";
+constexpr char TEXT_MATCH_BAD_GAIN[] = "--gain must be a number of decibels from -100 to 100, not";
+constexpr char TEXT_MATCH_OUTPUT_IS_TARGET[] = "the listening file would replace the target:";
+constexpr char TEXT_MATCH_BOTH_BUDGETS[] = "give --seconds or --renders, not both:";
+constexpr char TEXT_MATCH_NOT_SOUND[] = "is not a sound file libsndfile reads";
+constexpr char TEXT_MATCH_TOO_LONG_BEFORE[] = "is ";
+constexpr char TEXT_MATCH_TOO_LONG_AFTER[] =
+    " seconds long; a target holds one note of at most 10 seconds: trim it to the note,\n"
+    "for example with `sox TARGET.wav OUT.wav trim START 10`";
+constexpr char TEXT_MATCH_NO_SOUND[] = "holds no sound (every sample is silent at this --gain)";
+constexpr char TEXT_MATCH_NO_PITCH[] =
+    "has no pitch that could be found; give the note with --note (C4, F#3 or 277@4)";
+constexpr char TEXT_MATCH_RESAMPLING[] = "could not be resampled:";
+constexpr char TEXT_MATCH_PROGRESS_LEFT[] = "s left, best distance ";
+constexpr char TEXT_MATCH_PROGRESS_RENDERS[] = " renders, best distance ";
+constexpr char TEXT_MATCH_HEADING[] = "rank  voice                    instr  note              vol  distance";
+constexpr char TEXT_MATCH_EXACT[] = "exact";
+constexpr char TEXT_MATCH_TARGET_LABEL[] = "target";
+
 #endif

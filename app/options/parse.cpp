@@ -1,5 +1,7 @@
 #include "parse.h"
 
+#include <cstdlib>
+
 namespace {
 
 // Semitones above C of each letter A-G.
@@ -130,4 +132,28 @@ bool phrase_parse_notes(const std::string& list, std::vector<ChipNote>* notes, s
         }
         start = comma + 1;
     }
+}
+
+bool parse_fraction(const std::string& text, double low, double high, double* out) {
+    const size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+    size_t digits = 0;
+    size_t points = 0;
+    for (size_t i = first; i < text.size(); ++i) {
+        if (text[i] == '.') {
+            ++points;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || points > 1 || digits > 30) {
+        return false;
+    }
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (!(value >= low && value <= high)) {
+        return false;
+    }
+    *out = value;
+    return true;
 }

@@ -14,6 +14,10 @@
 // low is negative; leading zeros are allowed, nothing else is.
 bool parse_decimal(const std::string& text, int64_t low, int64_t high, int64_t* out);
 
+// A number with an optional fraction ("1", "0.25", "-3.5") from low to
+// high: digits, at most one '.', and a leading '-'; nothing else.
+bool parse_fraction(const std::string& text, double low, double high, double* out);
+
 // A voice byte: two hex digits, either case, with an optional 0x or 0X.
 bool voice_parse_byte(const std::string& text, uint8_t* byte);
 

@@ -20,7 +20,7 @@ need_packages() {
 }
 
 # What building the programs needs; the tests add GoogleTest and the rest.
-# emscripten and esbuild build the module and the lab script that the pages inline.
-BUILD_PACKAGES=(cmake g++ make pkg-config libfftw3-dev libpng-dev libopusenc-dev libopus-dev libsoxr-dev nlohmann-json3-dev
-  emscripten esbuild)
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev libssl-dev zlib1g-dev libsndfile1-dev)
+# libsndfile reads the recordings `match` is given. emscripten and esbuild build the module and the lab script that the pages inline.
+BUILD_PACKAGES=(cmake g++ make pkg-config libfftw3-dev libpng-dev libopusenc-dev libopus-dev libsoxr-dev libsndfile1-dev
+  nlohmann-json3-dev emscripten esbuild)
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev libssl-dev zlib1g-dev)

@@ -51,6 +51,25 @@ TEST(Parse, DecimalNumbersAreDigitsInRangeAndNothingElse) {
     }
 }
 
+TEST(Parse, FractionsAreDigitsWithOnePointInRange) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        double value;
+    };
+    const Case cases[] = {
+        {"20", true, 20.0},    {"0.25", true, 0.25}, {".5", true, 0.5}, {"-3.5", true, -3.5},
+        {"1.", true, 1.0},     {"100.5", false, 0},  {"", false, 0},    {".", false, 0},
+        {"1.2.3", false, 0},   {"1e2", false, 0},    {"nan", false, 0}, {"inf", false, 0},
+        {"0x10", false, 0},    {" 1", false, 0},     {"-", false, 0},   {"--1", false, 0},
+    };
+    for (const Case& c : cases) {
+        double value = -42;
+        EXPECT_EQ(parse_fraction(c.text, -100, 100, &value), c.accepted) << c.text;
+        EXPECT_EQ(value, c.accepted ? c.value : -42) << c.text;
+    }
+}
+
 // Each text in the place of a voice byte, to the sweep's --voice and to the
 // voice command: both accept it or both refuse it.
 TEST(Parse, VoiceBytesReadTheSameInEveryCommand) {
