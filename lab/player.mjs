@@ -1,19 +1,18 @@
-// Notes on the nine melody channels and the phrase they make. A key takes
-// the channel released longest ago (a held one only when all nine are
-// held); every register write goes to the chip at once and, with its time in
-// the phrase's ticks, into the phrase, so that the phrase renders again as
-// it was heard. The writes of a key, and the phrase's ticks, are the
-// module's. A phrase begins at a key press after PHRASE_GAP_MS with no key
-// down, and ends the module's release time after its last event.
+// Notes on the nine melody channels, and the take recorded from them. A key
+// takes the channel released longest ago (a held one only when all nine are
+// held); every register write goes to the chip at once and, while
+// recording, with its time in the phrase's ticks into the take, so that the
+// take renders again as it was heard. The writes of a key, and the
+// phrase's ticks, are the module's. A take begins at the first key pressed
+// after record(), and stop() ends it where its sound has died away.
 const CHANNELS = 9;
-const PHRASE_GAP_MS = 2000;
 
 export function player(ym, write, setting) {
   // key: what holds the channel (a MIDI note number, or another name), or null.
   const channels = Array.from({ length: CHANNELS }, () => ({ key: null, note: null, freedAt: -Infinity }));
-  let phrase = null;
+  let recording = false;
+  let phrase = null;  // the take being recorded, once a key is pressed
   let phraseStart = 0;
-  let lastKeyAt = -Infinity;
 
   function tick() {
     return Math.round(((performance.now() - phraseStart) * ym.tickRate) / 1000);
@@ -22,7 +21,6 @@ export function player(ym, write, setting) {
   function record(event) {
     if (phrase === null) return;
     phrase.events.push(event);
-    phrase.endTick = event.tick + ym.releaseTicks;
   }
 
   function play(event) {
@@ -30,22 +28,23 @@ export function player(ym, write, setting) {
     record(event);
   }
 
-  // A note { fnum, block } held as `key`.
+  // A note { fnum, block } held as `key`; the key whose channel it took
+  // when all nine were held, or null.
   function press(key, note) {
-    const now = performance.now();
-    if (channels.every((c) => c.key === null) && now - lastKeyAt > PHRASE_GAP_MS) {
-      phrase = { voice: Array.from(setting.voice), events: [], endTick: 0 };
-      phraseStart = now;
+    if (recording && phrase === null) {
+      phrase = { voice: Array.from(setting.voice), toneSet: setting.toneSet, events: [], endTick: 0 };
+      phraseStart = performance.now();
     }
-    lastKeyAt = now;
     const free = channels.filter((c) => c.key === null);
     const candidates = free.length > 0 ? free : channels;
     const channel = candidates.reduce((a, b) => (b.freedAt < a.freedAt ? b : a));
     const number = channels.indexOf(channel);
-    if (channel.key !== null) stop(number);
+    const stolen = channel.key;
+    if (stolen !== null) stop(number);
     channel.key = key;
     channel.note = note;
     play({ tick: tick(), kind: "keyOn", channel: number, note, instrument: setting.instrument, volume: setting.volume });
+    return stolen;
   }
 
   function stop(number) {
@@ -58,7 +57,6 @@ export function player(ym, write, setting) {
   function release(key) {
     const number = channels.findIndex((c) => c.key === key);
     if (number >= 0) stop(number);
-    lastKeyAt = performance.now();
   }
 
   // The voice, instrument and volume now, also on held notes.
@@ -78,7 +76,23 @@ export function player(ym, write, setting) {
     release,
     update,
     held: () => channels.filter((c) => c.key !== null).length,
-    // The last phrase played, or the default phrase of the voice.
-    phrase: () => phrase ?? ym.phraseDefault(setting.voice),
+    record() {
+      recording = true;
+      phrase = null;
+    },
+    // The take, its keys still held let go at this tick, and ended where
+    // its sound has died away; null when no key was pressed.
+    stop() {
+      recording = false;
+      if (phrase === null) return null;
+      const take = phrase;
+      phrase = null;
+      const at = tick();
+      channels.forEach((channel, number) => {
+        if (channel.key !== null) take.events.push({ tick: at, kind: "keyOff", channel: number, note: channel.note });
+      });
+      return ym.phraseEndedQuiet(take);
+    },
+    recording: () => recording,
   };
 }

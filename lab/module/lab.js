@@ -8,10 +8,11 @@
 const LAB_FUNCTIONS = [
   "lab_figures", "lab_note_parse", "lab_note_from_midi", "lab_note_name", "lab_voice_form",
   "lab_voice_parse", "lab_voice_field_count", "lab_voice_field_name", "lab_voice_field_max",
-  "lab_voice_field_modulator_only", "lab_voice_field_get", "lab_voice_field_set", "lab_event_writes",
+  "lab_voice_field_modulator_only", "lab_voice_field_get", "lab_voice_field_set", "lab_multiple_halves",
+  "lab_builtin_voice", "lab_event_writes",
   "lab_instrument_write", "lab_phrase_new", "lab_phrase_default", "lab_phrase_of_notes", "lab_bad_note",
   "lab_phrase_add", "lab_phrase_end_tick", "lab_phrase_event", "lab_phrase_vgm",
-  "lab_phrase_wav", "lab_phrase_delete",
+  "lab_phrase_wav", "lab_phrase_end_quiet", "lab_phrase_delete",
 ];
 
 // PhraseEventKind's values, by their index.
@@ -176,6 +177,19 @@ function bindLab(mod) {
     return bytes(scratch + AT_VOICE, 8).slice();
   };
 
+  /** ML 0-15's multiple of the note, times two (ML 0: 1, half the note). */
+  api.multipleTimesTwo = (ml) => {
+    checkInteger(ml, 0, 15, "ml");
+    return mod._lab_multiple_halves(ml);
+  };
+  /** The bytes of built-in instrument 1-15 of tone set 0-2, as a Uint8Array. */
+  api.builtinVoice = (toneSet, instrument) => {
+    checkInteger(toneSet, 0, 2, "toneSet");
+    checkInteger(instrument, 1, 15, "instrument");
+    mod._lab_builtin_voice(toneSet, instrument, scratch + AT_VOICE);
+    return bytes(scratch + AT_VOICE, 8).slice();
+  };
+
   /**
    * Events: { tick, kind: "write", address, data }, { tick, kind: "keyOn",
    * channel, note, instrument, volume } or { tick, kind: "keyOff", channel,
@@ -209,6 +223,16 @@ function bindLab(mod) {
   /** The phrase's VGM and WAV files, as the console writes them. */
   api.phraseVgm = (phrase) => withPhrase(phrase, (pointer) => fileOut(mod._lab_phrase_vgm(pointer, scratch + AT_SIZE)));
   api.phraseWav = (phrase) => withPhrase(phrase, (pointer) => fileOut(mod._lab_phrase_wav(pointer, scratch + AT_SIZE)));
+  /**
+   * The phrase ended where its sound has died away: within 1 of silence
+   * (as the WAV holds it) for a tenth of a second after its last event, at
+   * most 5 s after it; a new phrase.
+   */
+  api.phraseEndedQuiet = (phrase) => withPhrase({ ...phrase, endTick: phrase?.events?.at(-1)?.tick ?? 0 }, (pointer) => {
+    const endTick = mod._lab_phrase_end_quiet(pointer);
+    if (endTick === 0) throw new Error("no chip could be made");
+    return { ...phrase, endTick };
+  });
   return api;
 }
 

@@ -10,6 +10,7 @@
 #include "parse.h"
 #include "phrase.h"
 #include "phrase_wav.h"
+#include "tables.h"
 #include "vgm.h"
 #include "voice_formats.h"
 
@@ -37,6 +38,11 @@ struct LabEvent {
 // The longest phrase the page may save: ten minutes, whose WAV (about
 // 60 MB, held twice while made) the module's memory still holds.
 constexpr uint32_t LAB_PHRASE_MAX_TICKS = 10 * 60 * PHRASE_TICK_RATE;
+
+// A take ends once its sound has stayed within 1 of silence this long after
+// its last event, and at most LAB_TAIL_MAX_TICKS after it.
+constexpr uint32_t LAB_QUIET_TICKS = PHRASE_TICK_RATE / 10;
+constexpr uint32_t LAB_TAIL_MAX_TICKS = 5 * PHRASE_TICK_RATE;
 
 std::string text_out;
 bool bad_note_out = false;
@@ -208,6 +214,23 @@ int32_t lab_voice_field_set(uint8_t* voice, int32_t field, int32_t side, uint32_
     return 1;
 }
 
+// ML's multiple, times two (ML 0 gives 1: half the note); -1 for no ML.
+int32_t lab_multiple_halves(int32_t ml) {
+    return ml >= 0 && ml < int32_t(std::size(multiple_x2_table)) ? multiple_x2_table[ml] : -1;
+}
+
+// The bytes of built-in instrument 1-15 of tone set 0-2 into voice; 0 for
+// no such instrument.
+int32_t lab_builtin_voice(int32_t tone_set, int32_t instrument, uint8_t* voice) {
+    if (tone_set < 0 || tone_set > 2 || instrument < 1 || instrument > 15) {
+        return 0;
+    }
+    FmPatch operators[2];
+    patch_unpack_builtin(uint8_t(tone_set), uint8_t(instrument), operators);
+    patch_pack(operators, voice);
+    return 1;
+}
+
 // The register writes of one event, as (address, data) pairs into out (room
 // for three); their count, or -1 for an event out of range.
 int32_t lab_event_writes(const LabEvent* words, uint8_t* out) {
@@ -303,6 +326,29 @@ const uint8_t* lab_phrase_wav(const Phrase* phrase, uint32_t* size) {
     }
     *size = uint32_t(file_out.size());
     return file_out.data();
+}
+
+// The phrase's end tick set to where its sound has died away after its last
+// event (see LAB_QUIET_TICKS); 0 when no chip could be made.
+uint32_t lab_phrase_end_quiet(Phrase* phrase) {
+    const uint32_t last = phrase->events.empty() ? 0 : phrase->events.back().tick;
+    phrase->end_tick = std::min(last + LAB_TAIL_MAX_TICKS, LAB_PHRASE_MAX_TICKS);
+    std::vector<int16_t> samples;
+    if (!phrase_render(*phrase, &samples)) {
+        return 0;
+    }
+    const uint32_t quiet = phrase_sample_of_tick(LAB_QUIET_TICKS);
+    uint32_t run = 0;
+    for (size_t at = phrase_sample_of_tick(last); at < samples.size(); ++at) {
+        run = samples[at] >= -1 && samples[at] <= 1 ? run + 1 : 0;
+        if (run == quiet) {
+            // The first tick whose sample is at or past the quiet run's end.
+            const uint64_t end = at + 1;
+            phrase->end_tick = uint32_t((end * PHRASE_TICK_RATE + OUTPUT_SAMPLE_RATE - 1) / OUTPUT_SAMPLE_RATE);
+            break;
+        }
+    }
+    return phrase->end_tick;
 }
 
 void lab_phrase_delete(Phrase* phrase) {

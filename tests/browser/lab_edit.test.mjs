@@ -1,0 +1,251 @@
+// Working on a voice in the standalone lab, in Debian's headless Chromium:
+// the keys while fields have focus, undo and redo, A/B, a built-in copied
+// to the user voice, and the keyboard's edges. LAB_DIR holds ym2413_lab.html.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { openPage } from "./chromium.mjs";
+import { panelBytes as bytes } from "./lab_panel.mjs";
+
+const labFile = join(process.env.LAB_DIR, "ym2413_lab.html");
+const SAMPLE_RATE = 49716;
+// A take ends after a tenth of a second within 1 of silence.
+const QUIET_SAMPLES = Math.floor((4410 * SAMPLE_RATE) / 44100);
+
+let page, problems, close;
+before(async () => {
+  ({ page, problems, close } = await openPage(labFile));
+  await page.waitForFunction(() => window.lab !== undefined);
+});
+after(async () => close?.());
+
+const held = () => page.evaluate(() => window.lab.held());
+const field = (name) => page.getByLabel(name, { exact: true });
+
+// Plays KeyZ and says whether a note was held meanwhile.
+async function zPlays() {
+  await page.keyboard.down("KeyZ");
+  const playing = await held();
+  await page.keyboard.up("KeyZ");
+  return playing === 1;
+}
+
+describe("the keys while editing", () => {
+  test("a value typed and ended with Enter or Escape gives the keys back; a drop-down or box never takes them", async () => {
+    for (const end of ["Enter", "Escape"]) {
+      await field("mod TL").fill("12");
+      assert.equal(await zPlays(), false, "Z typed into a field is the field's");
+      await field("mod TL").press(end);
+      assert.equal(await zPlays(), true, `after ${end}`);
+      await page.keyboard.press("Equal");
+      assert.match(await page.textContent("#lab-octave"), /octave 5/);
+      await page.keyboard.press("Minus");
+    }
+    await page.selectOption('select[aria-label="instrument"]', "3");
+    assert.equal(await zPlays(), true, "with the drop-down focused");
+    assert.equal(await page.inputValue('select[aria-label="instrument"]'), "3", "Z did not pick an instrument");
+    await field("car AM").focus();
+    assert.equal(await zPlays(), true, "with a box focused");
+    await page.selectOption('select[aria-label="instrument"]', "0");
+  });
+});
+
+describe("undo, redo and A/B", () => {
+  test("one typed value is one step; undo and redo by button and by Ctrl+Z / Ctrl+Y", async () => {
+    await page.fill("#lab-panel input.bytes", "20 21 00 08 F0 F0 00 0F");
+    await field("mod TL").press("Enter");
+    await field("mod TL").pressSequentially("40");
+    await field("mod TL").press("Enter");
+    assert.equal(await bytes(page), "20 21 28 08 F0 F0 00 0F");
+    await field("car AR").fill("3");
+    await page.locator("#lab-keys").focus();
+    assert.equal(await bytes(page), "20 21 28 08 F0 30 00 0F");
+    await page.keyboard.press("Control+KeyZ");
+    assert.equal(await bytes(page), "20 21 28 08 F0 F0 00 0F");
+    await page.click("#lab-undo");
+    assert.equal(await bytes(page), "20 21 00 08 F0 F0 00 0F", "the two digits of 40 undone at once");
+    assert.equal(await field("mod TL").inputValue(), "0");
+    await page.keyboard.press("Control+KeyY");
+    assert.equal(await bytes(page), "20 21 28 08 F0 F0 00 0F");
+    await page.click("#lab-redo");
+    assert.equal(await bytes(page), "20 21 28 08 F0 30 00 0F");
+    assert.equal(await page.isDisabled("#lab-redo"), true);
+    // A change after an undo drops what could be redone.
+    await page.click("#lab-undo");
+    await field("mod FB").fill("5");
+    assert.equal(await page.isDisabled("#lab-redo"), true);
+    assert.deepEqual(await page.evaluate(() => Array.from(window.lab.setting.voice)),
+      [0x20, 0x21, 0x28, 0x0d, 0xf0, 0xf0, 0x00, 0x0f]);
+  });
+
+  test("A/B swaps the held voice and the panel's, on a held note too", async () => {
+    await page.fill("#lab-panel input.bytes", "21 21 00 08 F0 F0 06 06");
+    assert.equal(await page.isDisabled("#lab-flip"), true);
+    await page.click("#lab-hold-a");
+    await page.fill("#lab-panel input.bytes", "61 61 1E 17 F0 7F 00 17");
+    await page.locator("#lab-keys").focus();
+    await page.keyboard.down("KeyQ");
+    await page.click("#lab-flip");
+    assert.equal(await bytes(page), "21 21 00 08 F0 F0 06 06");
+    assert.match(await page.textContent("#lab-a"), /61 61 1E 17 F0 7F 00 17/);
+    assert.equal(await held(), 1);
+    await page.click("#lab-flip");
+    assert.equal(await bytes(page), "61 61 1E 17 F0 7F 00 17");
+    await page.keyboard.up("KeyQ");
+    await page.click("#lab-undo");
+    assert.equal(await bytes(page), "21 21 00 08 F0 F0 06 06", "a flip is a step of its own");
+  });
+
+  test("copy to user voice gives the panel the built-in's bytes, which sound as the built-in on every tone set", async () => {
+    assert.equal(await page.isDisabled("#lab-to-user"), true, "nothing to copy from the user voice");
+    for (const [toneSet, instrument] of [[0, 1], [1, 1], [2, 1], [0, 13], [2, 7]]) {
+      await page.selectOption('select[aria-label="tone set"]', String(toneSet));
+      await page.selectOption('select[aria-label="instrument"]', String(instrument));
+      await page.click("#lab-to-user");
+      assert.equal(await page.inputValue('select[aria-label="instrument"]'), "0");
+      const voice = await page.evaluate(() => Array.from(window.lab.setting.voice));
+      // The built-in keyed on, then the copy as the user voice: the same samples.
+      const [builtIn, copied] = await page.evaluate(([set, inst, bytes, rate]) => {
+        const keyOn = [[0, 0x10, 0xac], [0, 0x20, 0x18]];
+        const asBuiltIn = [[0, -1, set], [0, 0x30, inst << 4], ...keyOn];
+        const asUser = [[0, -1, set], ...bytes.map((b, a) => [0, a, b]), [0, 0x30, 0], ...keyOn];
+        return Promise.all([asBuiltIn, asUser].map((program) => window.lab.renderProgram(program, 8000, rate)));
+      }, [toneSet, instrument, voice, SAMPLE_RATE]);
+      assert.ok(builtIn.some((s) => Math.abs(s) > 100), `${toneSet}/${instrument} sounds`);
+      assert.deepEqual(copied, builtIn, `tone set ${toneSet}, instrument ${instrument}`);
+      await page.click("#lab-undo");
+      assert.equal(await page.inputValue('select[aria-label="instrument"]'), String(instrument), "undone at once");
+    }
+    const sets = await Promise.all([0, 1, 2].map((set) => page.evaluate((s) => {
+      return Array.from(window.VantorLab.loadSync().builtinVoice(s, 1));
+    }, set)));
+    assert.notDeepEqual(sets[0], sets[1], "tone sets differ under one number");
+    await page.selectOption('select[aria-label="tone set"]', "0");
+    await page.selectOption('select[aria-label="instrument"]', "0");
+  });
+});
+
+// The download `kind` of the take, as bytes.
+async function downloaded(kind) {
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click(`#lab-${kind}`)]);
+  return readFileSync(await download.path());
+}
+
+function wavSamples(wav) {
+  return Array.from({ length: (wav.length - 44) / 2 }, (_, i) => wav.readInt16LE(44 + 2 * i));
+}
+
+describe("record and take away", () => {
+  test("the take holds what was played between record and stop, ending once its sound has died away", async () => {
+    // The fault this mends: a short note, then an edit seconds later, made a WAV of mostly silence.
+    await page.fill("#lab-panel input.bytes", "21 21 00 08 F0 F0 06 06");
+    await page.locator("#lab-keys").focus();
+    await page.click("#lab-record");
+    assert.equal(await page.getAttribute("#lab-record", "aria-pressed"), "true");
+    await page.waitForTimeout(700);
+    await page.keyboard.down("KeyZ");
+    await page.waitForTimeout(500);
+    await page.keyboard.up("KeyZ");
+    await page.click("#lab-record");
+    const take = await page.evaluate(() => window.lab.take());
+    assert.deepEqual(take.events.map((e) => e.kind), ["keyOn", "keyOff"]);
+    assert.ok(take.events[0].tick < 4410, `the take begins at its first key, not at record: ${take.events[0].tick}`);
+    const before = await downloaded("wav");
+    await field("mod TL").fill("30");
+    await page.waitForTimeout(1200);
+    const wav = await downloaded("wav");
+    assert.ok(wav.equals(before), "an edit after stop leaves the take as it was");
+
+    const samples = wavSamples(wav);
+    const seconds = samples.length / SAMPLE_RATE;
+    assert.ok(seconds > 0.6 && seconds < 2, `${seconds} s`);
+    const quiet = (x) => Math.abs(x) <= 1;
+    assert.ok(samples.slice(-QUIET_SAMPLES).every(quiet), "it ends in a tenth of a second of silence");
+    assert.ok(samples.slice(-QUIET_SAMPLES - 3, -QUIET_SAMPLES).some((x) => !quiet(x)), "and no later than that");
+    const vgm = await downloaded("vgm");
+    assert.equal(vgm.readUInt32LE(0x18), take.endTick, "the VGM lasts as long");
+  });
+
+  test("a note held through stop is let go there; a take of nothing keeps the one before", async () => {
+    await page.locator("#lab-keys").focus();
+    await page.click("#lab-record");
+    await page.keyboard.down("KeyX");
+    await page.waitForTimeout(300);
+    await page.click("#lab-record");
+    await page.keyboard.up("KeyX");
+    const take = await page.evaluate(() => window.lab.take());
+    assert.deepEqual(take.events.map((e) => e.kind), ["keyOn", "keyOff"]);
+    assert.ok(take.endTick > take.events[1].tick && take.endTick <= take.events[1].tick + 5 * 44100);
+    await page.click("#lab-record");
+    await page.click("#lab-record");
+    assert.deepEqual(await page.evaluate(() => window.lab.take()), take);
+    assert.match(await page.textContent("#lab-take"), /nothing was played/);
+  });
+
+  test("a voice that never falls silent ends 5 s after its last key-off", async () => {
+    // Release rate 0: the note never fades.
+    await page.fill("#lab-panel input.bytes", "21 21 00 08 F0 F0 00 00");
+    await page.locator("#lab-keys").focus();
+    await page.click("#lab-record");
+    await page.keyboard.down("KeyC");
+    await page.waitForTimeout(200);
+    await page.keyboard.up("KeyC");
+    await page.click("#lab-record");
+    const take = await page.evaluate(() => window.lab.take());
+    assert.equal(take.endTick, take.events.at(-1).tick + 5 * 44100);
+  });
+});
+
+describe("the keyboard's edges", () => {
+  test("keys above the chip's range are disabled and silent; octave buttons stop at the ends", async () => {
+    await page.locator("#lab-keys").focus();
+    for (let i = 0; i < 5; ++i) await page.getByLabel("octave up", { exact: true }).click({ force: true });
+    assert.equal(await page.isDisabled('[aria-label="octave up"]'), true);
+    const off = await page.$$eval('#lab-keys [aria-disabled="true"]', (keys) => keys.map((k) => Number(k.dataset.midi)));
+    assert.ok(off.length > 0 && off.every((midi) => midi > 114), `disabled: ${off}`);
+    const playable = await page.$$eval("#lab-keys .key:not(.off)", (keys) => keys.map((k) => Number(k.dataset.midi)));
+    assert.equal(Math.max(...playable), 114);
+    await page.click(`#lab-keys [data-midi="${off[0]}"]`);
+    assert.equal(await held(), 0);
+    assert.equal(await page.locator("#lab-keys .down").count(), 0);
+    for (let i = 0; i < 8; ++i) await page.keyboard.press("Minus");
+    assert.match(await page.textContent("#lab-octave"), /octave 0/);
+    assert.equal(await page.isDisabled('[aria-label="octave down"]'), true);
+    for (let i = 0; i < 4; ++i) await page.keyboard.press("Equal");
+  });
+
+  test("a tenth key takes a channel, and the key it took it from goes dark", async () => {
+    const codes = ["KeyZ", "KeyX", "KeyC", "KeyV", "KeyB", "KeyN", "KeyM", "KeyQ", "KeyW", "KeyE"];
+    for (const code of codes) await page.keyboard.down(code);
+    assert.equal(await held(), 9);
+    assert.equal(await page.locator("#lab-keys .down").count(), 9);
+    assert.equal(await page.locator('#lab-keys [data-midi="60"].down').count(), 0, "Z's key, whose channel E took");
+    for (const code of codes) await page.keyboard.up(code);
+    assert.equal(await page.locator("#lab-keys .down").count(), 0);
+    assert.equal(await held(), 0);
+  });
+
+  test("copy says what it did, or why not", async () => {
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.getByRole("button", { name: "copy hex", exact: true }).click();
+    await page.waitForFunction(() => /copied the hex/.test(document.getElementById("lab-status").textContent));
+    await page.evaluate(() => {
+      navigator.clipboard.writeText = () => Promise.reject(new DOMException("Write permission denied.", "NotAllowedError"));
+    });
+    await page.getByRole("button", { name: "copy C array", exact: true }).click();
+    await page.waitForFunction(() => /Not copied: Write permission denied/.test(document.getElementById("lab-status").textContent));
+  });
+
+  test("the fields explain themselves; ML shows its multiple; nothing went wrong", async () => {
+    for (const [value, shown] of [["0", "x1/2"], ["1", "x1"], ["14", "x15"], ["11", "x10"]]) {
+      await field("car ML").fill(value);
+      assert.equal(await page.locator("#lab-panel td:has(input[aria-label='car ML']) .multiple").textContent(), shown);
+    }
+    const titles = await page.$$eval("#lab-panel td input", (inputs) => inputs.map((i) => i.title));
+    assert.ok(titles.every((t) => /: .{12,}/.test(t)), "every field has an explanation");
+    assert.match(await field("mod WS").getAttribute("title"), /datasheet: DM/);
+    assert.match(await field("car WS").getAttribute("title"), /datasheet: DC/);
+    assert.deepEqual(problems, []);
+  });
+});
