@@ -187,6 +187,15 @@ for (const [kind, type, file] of [["wav", "audio/wav", ym.phraseWav], ["vgm", "a
   });
 }
 
+// Folded, the lab keeps only its button: the picture above gets the window.
+const labSection = document.getElementById("lab");
+const foldButton = document.getElementById("lab-fold");
+foldButton.addEventListener("click", () => {
+  const folded = labSection.classList.toggle("folded");
+  foldButton.setAttribute("aria-expanded", String(!folded));
+  foldButton.textContent = folded ? "open the voice lab" : "fold the lab";
+});
+
 // A clicked step's note, played while its button is held.
 const stepNote = document.getElementById("lab-step-note");
 let loadedNote = null;

@@ -88,6 +88,8 @@ export function voicePanel(root, ym, onChange) {
 
   const instrument = element("select", {}, INSTRUMENTS.map((text, n) => element("option", { value: n }, [text])));
   instrument.setAttribute("aria-label", "instrument");
+  const namesNote = "The names are the YM2413's (tone set 0); tone sets 1 and 2 hold other voices under the same numbers.";
+  instrument.title = namesNote;
   const toneSet = element("select", {}, [...Array(TONE_SETS).keys()].map((n) =>
     element("option", { value: n }, [`tone set ${n}`])));
   toneSet.setAttribute("aria-label", "tone set");
@@ -109,9 +111,10 @@ export function voicePanel(root, ym, onChange) {
       element("label", {}, ["registers 00-07 ", bytes]),
       element("label", {}, ["play ", instrument]),
       element("label", {}, [toneSet]),
+      element("small", { className: "names-note" }, [namesNote]),
       element("label", {}, ["volume ", volume]),
     ]),
-    table,
+    element("div", { className: "fields-scroll" }, [table]),
   );
 
   // ML's multiple beside its register value: ML 0 is x1/2, ML 14 x15.
