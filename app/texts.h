@@ -73,8 +73,17 @@ constexpr char TEXT_ATLAS_WROTE[] = "wrote";
 // The voice lab: a voice played in a phrase, and its exports.
 constexpr char LAB_PAGE_NAME[] = "ym2413_lab.html";
 constexpr char TEXT_LAB_SUMMARY[] = "the voice lab alone, ym2413_lab.html, in the current directory";
-constexpr char TEXT_VOICE_SUMMARY[] = "a user voice in a phrase, as WAV or VGM; else its fields and copy forms";
-constexpr char TEXT_VOICE_ARGUMENTS[] = "B0 B1 B2 B3 B4 B5 B6 B7 [--notes LIST] [--wav FILE] [--vgm FILE]";
+constexpr char TEXT_LAB_ABOUT[] =
+    "Writes the voice lab, a page that plays a user voice on the chip in the\n"
+    "browser, as ym2413_lab.html in the current directory.\n"
+    "\n"
+    "Exit status: 0 written, 1 the file could not be written, 2 bad usage.\n";
+constexpr char TEXT_VOICE_SUMMARY[] = "a voice (bytes, .fui, .dmp, bank) as WAV, VGM, .fui or into a bank; else its fields";
+constexpr char TEXT_VOICE_ARGUMENTS[] =
+    "B0 B1 B2 B3 B4 B5 B6 B7 [--notes LIST] [--wav FILE] [--vgm FILE] [--rate HZ]\n"
+    "                      [--tone-set N] [--fui FILE] [--name NAME] [--bank FILE.json]";
+// The voice's other source, in place of the bytes.
+constexpr char TEXT_VOICE_FILE_ARGUMENTS[] = "FILE.fui|FILE.dmp|FILE.json#NAME [the same options]";
 constexpr char TEXT_VOICE_ABOUT[] =
     "Plays the user voice B0-B7 (registers 0x00-0x07, two hex digits each as `step`\n"
     "prints them, 0x allowed) in a phrase on the chip and writes the phrase as a WAV\n"
@@ -90,19 +99,81 @@ constexpr char TEXT_VOICE_ABOUT[] =
     "                times four, clamped, as in the sweep\n"
     "  --vgm FILE    the phrase as a VGM 1.51 file, its title \"YM2413 voice\" and the\n"
     "                bytes\n"
+    "  --rate HZ     the WAV's rate: 49716 (the chip's own, the default), 48000 or\n"
+    "                44100, through the chip's rate converter\n"
+    "  --tone-set N  the built-in voices the chip holds while it plays: 0 the\n"
+    "                YM2413's (the default), 1 or 2. A VGM file cannot select one,\n"
+    "                so its notes say which was used.\n"
+    "  --fui FILE    the voice as a Furnace instrument (.fui, OPLL), named by\n"
+    "                --name; a built-in instrument read from a file stays one\n"
+    "  --bank FILE.json  adds the voice to the voice bank, as --name NAME; a bank\n"
+    "                that does not exist is made\n"
+    "\n"
+    "In place of the bytes, a voice may be read from a Furnace instrument (.fui), a\n"
+    "DefleMask preset (.dmp, version 11, for the SMS or NES with the YM2413) or a\n"
+    "voice bank (FILE.json#NAME). What the file holds that the voice does not keep\n"
+    "is said in lines that start with \"note:\".\n"
     "\n"
     "The files are written under temporary names and replace their targets only\n"
     "when all of them are complete.\n"
     "\n"
-    "Exit status: 0 done, 1 a file could not be written, 2 bad usage.\n";
+    "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.\n";
 constexpr char TEXT_VOICE_BYTE_COUNT[] = "expected 8 voice bytes B0 ... B7, got";
 constexpr char TEXT_VOICE_BAD_BYTE[] = "must be two hex digits (00-FF, 0x allowed), not";
 constexpr char TEXT_VOICE_BAD_NOTE[] = "--notes: not a note (C4, F#3, Bb5 or 277@4):";
 constexpr char TEXT_VOICE_NO_VALUE[] = "expected a value after";
 constexpr char TEXT_VOICE_TWICE[] = "given twice:";
-constexpr char TEXT_VOICE_SAME_FILE[] = "--wav and --vgm name the same file";
+constexpr char TEXT_VOICE_SAME_FILE[] = "name the same file";
+constexpr char TEXT_VOICE_NOT_A_SOURCE[] =
+    "not eight voice bytes B0 ... B7, nor a voice file (FILE.fui, FILE.dmp or FILE.json#NAME):";
+constexpr char TEXT_VOICE_BAD_RATE[] = "--rate must be 49716, 48000 or 44100, not";
+constexpr char TEXT_VOICE_RATE_WITHOUT_WAV[] = "--rate sets the WAV's rate: give --wav FILE too:";
+constexpr char TEXT_VOICE_BANK_WITHOUT_NAME[] = "--bank needs the voice's name, --name NAME:";
+constexpr char TEXT_VOICE_NOT_IN_BANK[] = "no voice of this name in the bank:";
+constexpr char TEXT_VOICE_NAME[] = "name:";
+constexpr char TEXT_VOICE_NOTE[] = "note:";
+constexpr char TEXT_VOICE_ADDED[] = "added to";
 constexpr char TEXT_VOICE_REGISTERS[] = "registers 00-07:";
 constexpr char TEXT_VOICE_C_ARRAY[] = "C:";
 constexpr char TEXT_VOICE_ASSEMBLER[] = "assembler:";
+
+// Voice banks and voices ripped from VGM files.
+constexpr char TEXT_BANK_SUMMARY[] = "the voices of a voice bank, with their bytes";
+constexpr char TEXT_BANK_ARGUMENTS[] = "FILE.json";
+constexpr char TEXT_BANK_ABOUT[] =
+    "Lists the voices of a voice bank: number, bytes (registers 0x00-0x07), name and\n"
+    "comment. A bank is a JSON file, {\"voices\": [{\"name\": \"...\", \"voice\":\n"
+    "\"20 21 00 00 F0 F0 00 0F\", \"comment\": \"...\"}]}; `voice ... --bank` adds to it.\n"
+    "\n"
+    "Exit status: 0 listed, 1 the file could not be read or is no bank, 2 bad usage.\n";
+constexpr char TEXT_BANK_VOICE[] = "voice";
+constexpr char TEXT_BANK_VOICES[] = "voices";
+constexpr char TEXT_RIP_SUMMARY[] = "the voices a VGM's YM2413 plays, listed and saved as a bank";
+constexpr char TEXT_RIP_ARGUMENTS[] = "FILE.vgm|FILE.vgz [-o FILE.json]";
+constexpr char TEXT_RIP_ABOUT[] =
+    "Reads the first YM2413's register writes in a VGM file (or a gzip-compressed\n"
+    ".vgz, at most 64 MiB inflated) and lists every user voice the music used: the\n"
+    "registers 0x00-0x07 when a channel with instrument 0 is keyed on, and the\n"
+    "voices that writes make while such a note sounds; with the notes and channels\n"
+    "each played, how often, and when it first sounded. Then the built-in\n"
+    "instruments and rhythm sounds it used. A second YM2413 is reported, not\n"
+    "ripped; an unknown command stops the rip where it stands.\n"
+    "\n"
+    "The user voices are written as a voice bank, STEM_voices.json in the current\n"
+    "directory (STEM the VGM file's name without .vgm or .vgz), or -o FILE.json.\n"
+    "\n"
+    "Exit status: 0 ripped, 1 a file could not be read or written or holds no\n"
+    "YM2413 writes, 2 bad usage.\n";
+constexpr char TEXT_RIP_NO_VOICES[] = "no user voice was played: no bank written";
+constexpr char TEXT_RIP_OUTPUT_IS_INPUT[] = "-o names the file being ripped:";
+
+// Files the console reads.
+constexpr char TEXT_INPUT_NOT_REGULAR[] = "not a regular file (FIFOs, devices and directories are not read)";
+constexpr char TEXT_INPUT_TOO_LARGE[] = " bytes, more than the most that is read, ";
+constexpr char TEXT_INPUT_GREW[] = "grew while it was read";
+constexpr char TEXT_INPUT_GZIP_CUT[] = "the gzip data is cut short";
+constexpr char TEXT_INPUT_GZIP_BAD[] = "bad gzip data: ";
+constexpr char TEXT_INPUT_INFLATES_BEYOND[] = "inflates to more than ";
+constexpr char TEXT_INPUT_BYTES[] = " bytes: refused";
 
 #endif

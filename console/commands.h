@@ -6,6 +6,7 @@
 #include "sweep_description.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ int run_console_sweep(const SweepDescription& description);
 // Reports bad usage on stderr, the problem followed by the argument it
 // concerns; returns the exit status for it.
 int console_bad_usage(const char* problem, const char* argument);
+
+// Bad usage of the sub-command `command`: the problem and the argument it
+// concerns, then the command's usage lines.
+int console_bad_command_usage(const char* command, const char* problem, const char* argument);
+
+// The answer to `command --help`: its usage line, then `about`.
+int console_command_help(const char* command, const char* about);
 
 // Bad usage: the argument `name` was given as `text`, not a whole number
 // from 0 to `max`.

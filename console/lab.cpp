@@ -10,9 +10,12 @@
 // The lab page (lab/page.html with the lab's parts inlined), built in.
 extern const char LAB_PAGE[];
 
-int run_lab_command(int argc, char** /*argv*/) {
+int run_lab_command(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        return console_command_help("lab", TEXT_LAB_ABOUT);
+    }
     if (argc != 1) {
-        return console_bad_usage(TEXT_CONSOLE_EXPECTED, "lab");
+        return console_bad_command_usage("lab", TEXT_CONSOLE_EXPECTED, "lab");
     }
     ReplacingFile file;
     if (!file.create(LAB_PAGE_NAME)) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +19,36 @@ int console_bad_usage(const char* problem, const char* argument) {
     std::fprintf(stderr, "%s: %s '%s'\n%s\n", TEXT_CONSOLE_NAME, problem, argument,
                  TEXT_CONSOLE_TRY_HELP);
     return EXIT_BAD_USAGE;
+}
+
+namespace {
+
+// "Usage: ym2413-vantor COMMAND ARGUMENTS", and the voice's second form.
+void print_usage(std::FILE* stream, const char* name) {
+    for (const ConsoleCommand& command : console_commands()) {
+        if (std::strcmp(command.name, name) == 0) {
+            std::fprintf(stream, "%s%s %s%s%s\n", TEXT_CONSOLE_USAGE, TEXT_CONSOLE_NAME, name,
+                         *command.arguments != '\0' ? " " : "", command.arguments);
+        }
+    }
+    if (std::strcmp(name, "voice") == 0) {
+        std::fprintf(stream, "%*s%s voice %s\n", int(std::strlen(TEXT_CONSOLE_USAGE)), "", TEXT_CONSOLE_NAME,
+                     TEXT_VOICE_FILE_ARGUMENTS);
+    }
+}
+
+}  // namespace
+
+int console_bad_command_usage(const char* command, const char* problem, const char* argument) {
+    std::fprintf(stderr, "%s: %s '%s'\n", TEXT_CONSOLE_NAME, problem, argument);
+    print_usage(stderr, command);
+    return EXIT_BAD_USAGE;
+}
+
+int console_command_help(const char* command, const char* about) {
+    print_usage(stdout, command);
+    std::printf("\n%s", about);
+    return 0;
 }
 
 int console_bad_number(const char* name, int64_t max, const char* text) {

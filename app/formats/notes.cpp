@@ -36,6 +36,31 @@ double note_hz(ChipNote note) {
     return std::ldexp(note.fnum * (double(OUTPUT_MASTER_CLOCK) / 72.0), note.block - 19);
 }
 
+int note_nearest_midi(ChipNote note, uint32_t master_clock) {
+    if (note.fnum == 0) {
+        return -1;
+    }
+    // Pitches compared as F-number x 2^block x clock, in doubles that hold
+    // them exactly, and between two notes at their geometric middle.
+    const auto pitch = [](ChipNote n, uint32_t clock) { return double(uint32_t(n.fnum) << n.block) * clock; };
+    const double played = pitch(note, master_clock);
+    int nearest = 0;
+    double below = 0.0;
+    for (int midi = 0; midi < 128; ++midi) {
+        ChipNote tuned;
+        if (!note_from_midi(midi, &tuned)) {
+            break;
+        }
+        const double here = pitch(tuned, OUTPUT_MASTER_CLOCK);
+        if (here > played) {
+            return midi > 0 && played * played < below * here ? midi - 1 : midi;
+        }
+        nearest = midi;
+        below = here;
+    }
+    return nearest;
+}
+
 uint8_t note_fnum_low(ChipNote note) {
     return static_cast<uint8_t>(note.fnum & 0xFF);
 }

@@ -23,6 +23,9 @@ bool note_from_midi(int midi, ChipNote* out);
 
 // The note's frequency in Hz: F-number x the chip's rate x 2^(block - 19).
 double note_hz(ChipNote note);
+// The MIDI number of the note nearest in pitch to an F-number and block
+// played on a chip clocked at master_clock; -1 for F-number 0 (no pitch).
+int note_nearest_midi(ChipNote note, uint32_t master_clock);
 
 // Registers 0x10 and 0x20 of a channel playing the note (key bit as given).
 uint8_t note_fnum_low(ChipNote note);

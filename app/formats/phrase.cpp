@@ -101,6 +101,6 @@ PhraseWrite phrase_instrument_write(uint32_t tick, uint8_t channel, uint8_t inst
     return {tick, uint8_t(0x30 + channel), uint8_t(instrument << 4 | volume)};
 }
 
-uint32_t phrase_sample_of_tick(uint32_t tick) {
-    return static_cast<uint32_t>(uint64_t(tick) * OUTPUT_SAMPLE_RATE / PHRASE_TICK_RATE);
+uint32_t phrase_sample_of_tick(uint32_t tick, uint32_t sample_rate) {
+    return static_cast<uint32_t>(uint64_t(tick) * sample_rate / PHRASE_TICK_RATE);
 }

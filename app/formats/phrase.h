@@ -6,6 +6,7 @@
 #define VANTOR_PHRASE_H
 
 #include "notes.h"
+#include "output_format.h"
 #include "voice_formats.h"
 
 #include <cstdint>
@@ -41,6 +42,7 @@ struct PhraseEvent {
 // The phrase lasts until end_tick, so that releases are heard out.
 struct Phrase {
     uint8_t voice[VOICE_BYTES];  // the user voice, registers 0x00-0x07
+    uint8_t tone_set;            // the built-in voices the chip holds, 0-2 (0 the YM2413's)
     std::vector<PhraseEvent> events;
     uint32_t end_tick;
 };
@@ -73,8 +75,8 @@ void phrase_event_writes(const PhraseEvent& event, std::vector<PhraseWrite>* wri
 // in the high four bits, the attenuation 0-15 in the low.
 PhraseWrite phrase_instrument_write(uint32_t tick, uint8_t channel, uint8_t instrument, uint8_t volume);
 
-// The chip sample (at 49,716 Hz) before which a write at `tick` is made:
-// floor(tick x 49,716 / 44,100).
-uint32_t phrase_sample_of_tick(uint32_t tick);
+// The output sample before which a write at `tick` is made:
+// floor(tick x sample_rate / 44,100).
+uint32_t phrase_sample_of_tick(uint32_t tick, uint32_t sample_rate = OUTPUT_SAMPLE_RATE);
 
 #endif

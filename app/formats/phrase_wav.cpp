@@ -6,12 +6,13 @@
 
 #include <algorithm>
 
-bool phrase_render(const Phrase& phrase, std::vector<int16_t>* samples) {
-    Ym2413Chip* chip = chip_create(OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE);
+bool phrase_render(const Phrase& phrase, std::vector<int16_t>* samples, uint32_t sample_rate) {
+    Ym2413Chip* chip = chip_create(OUTPUT_MASTER_CLOCK, sample_rate);
     if (chip == nullptr) {
         return false;
     }
-    samples->assign(phrase_sample_of_tick(phrase.end_tick), 0);
+    chip_load_tone_set(chip, phrase.tone_set);
+    samples->assign(phrase_sample_of_tick(phrase.end_tick, sample_rate), 0);
     size_t done = 0;
     const auto render_to = [&](size_t sample) {
         const size_t end = std::min(sample, samples->size());
@@ -19,7 +20,7 @@ bool phrase_render(const Phrase& phrase, std::vector<int16_t>* samples) {
         done = end;
     };
     for (const PhraseWrite& write : phrase_writes(phrase)) {
-        render_to(phrase_sample_of_tick(write.tick));
+        render_to(phrase_sample_of_tick(write.tick, sample_rate));
         chip_write_register(chip, write.address, write.data);
     }
     render_to(samples->size());
@@ -30,13 +31,13 @@ bool phrase_render(const Phrase& phrase, std::vector<int16_t>* samples) {
     return true;
 }
 
-bool phrase_wav(const Phrase& phrase, std::vector<uint8_t>* file) {
+bool phrase_wav(const Phrase& phrase, std::vector<uint8_t>* file, uint32_t sample_rate) {
     std::vector<int16_t> samples;
-    if (!phrase_render(phrase, &samples)) {
+    if (!phrase_render(phrase, &samples, sample_rate)) {
         return false;
     }
     file->assign(WAV_HEADER_BYTES + 2 * samples.size(), 0);
-    wav_header(file->data(), uint32_t(2 * samples.size()), 0);
+    wav_header(file->data(), uint32_t(2 * samples.size()), 0, sample_rate);
     uint8_t* cursor = file->data() + WAV_HEADER_BYTES;
     for (const int16_t sample : samples) {
         cursor[0] = static_cast<uint8_t>(uint16_t(sample));

@@ -1,6 +1,7 @@
 #include "vgm.h"
 
 #include "output_format.h"
+#include "vgm_layout.h"
 #include "voice_formats.h"
 
 namespace {
@@ -13,21 +14,8 @@ constexpr uint32_t GD3_VERSION = 0x100;
 constexpr int GD3_FIELDS = 11;
 constexpr int GD3_TITLE_FIELD = 0;    // track name, English
 constexpr int GD3_CREATOR_FIELD = 9;  // who made the file
+constexpr int GD3_NOTES_FIELD = 10;
 
-// Header fields, by their offset in the file.
-constexpr uint32_t AT_EOF_OFFSET = 0x04;
-constexpr uint32_t AT_VERSION = 0x08;
-constexpr uint32_t AT_YM2413_CLOCK = 0x10;
-constexpr uint32_t AT_GD3_OFFSET = 0x14;
-constexpr uint32_t AT_TOTAL_SAMPLES = 0x18;
-constexpr uint32_t AT_DATA_OFFSET = 0x34;
-
-constexpr uint8_t CMD_YM2413_WRITE = 0x51;
-constexpr uint8_t CMD_WAIT = 0x61;
-constexpr uint8_t CMD_WAIT_735 = 0x62;  // a 60th of a second
-constexpr uint8_t CMD_WAIT_882 = 0x63;  // a 50th
-constexpr uint8_t CMD_WAIT_SHORT = 0x70;  // 0x70 + n waits n + 1 ticks, n 0-15
-constexpr uint8_t CMD_END = 0x66;
 constexpr uint32_t WAIT_MAX = 0xFFFF;
 
 void put_u16(std::vector<uint8_t>& out, uint32_t value) {
@@ -50,20 +38,20 @@ void set_u32(std::vector<uint8_t>& out, uint32_t at, uint32_t value) {
 // full 0x61 commands first.
 void put_wait(std::vector<uint8_t>& out, uint32_t ticks) {
     for (; ticks > WAIT_MAX; ticks -= WAIT_MAX) {
-        out.push_back(CMD_WAIT);
+        out.push_back(VGM_WAIT);
         put_u16(out, WAIT_MAX);
     }
     if (ticks == 0) {
         return;
     }
     if (ticks <= 16) {
-        out.push_back(uint8_t(CMD_WAIT_SHORT + ticks - 1));
+        out.push_back(uint8_t(VGM_WAIT_SHORT + ticks - 1));
     } else if (ticks == 735) {
-        out.push_back(CMD_WAIT_735);
+        out.push_back(VGM_WAIT_735);
     } else if (ticks == 882) {
-        out.push_back(CMD_WAIT_882);
+        out.push_back(VGM_WAIT_882);
     } else {
-        out.push_back(CMD_WAIT);
+        out.push_back(VGM_WAIT);
         put_u16(out, ticks);
     }
 }
@@ -82,40 +70,50 @@ std::string vgm_title(const uint8_t voice[VOICE_BYTES]) {
     return std::string(VGM_VOICE_TITLE) + " " + voice_hex(voice);
 }
 
+std::string vgm_notes(uint8_t tone_set) {
+    if (tone_set == 0) {
+        return std::string();
+    }
+    return "Made with tone set " + std::to_string(tone_set)
+           + " in place of the YM2413's built-in voices; a VGM file cannot select it, so a player"
+             " sounds the YM2413's.";
+}
+
 std::vector<uint8_t> phrase_vgm(const Phrase& phrase) {
     std::vector<uint8_t> out(VGM_DATA_START, 0);
     out[0] = 'V';
     out[1] = 'g';
     out[2] = 'm';
     out[3] = ' ';
-    set_u32(out, AT_VERSION, VGM_VERSION);
-    set_u32(out, AT_YM2413_CLOCK, OUTPUT_MASTER_CLOCK);
-    set_u32(out, AT_TOTAL_SAMPLES, phrase.end_tick);
-    set_u32(out, AT_DATA_OFFSET, VGM_DATA_START - AT_DATA_OFFSET);
+    set_u32(out, VGM_AT_VERSION, VGM_VERSION);
+    set_u32(out, VGM_AT_YM2413_CLOCK, OUTPUT_MASTER_CLOCK);
+    set_u32(out, VGM_AT_TOTAL_SAMPLES, phrase.end_tick);
+    set_u32(out, VGM_AT_DATA_OFFSET, VGM_DATA_START - VGM_AT_DATA_OFFSET);
 
     uint32_t tick = 0;
     for (const PhraseWrite& write : phrase_writes(phrase)) {
         put_wait(out, write.tick - tick);
         tick = write.tick;
-        out.push_back(CMD_YM2413_WRITE);
+        out.push_back(VGM_YM2413_WRITE);
         out.push_back(write.address);
         out.push_back(write.data);
     }
     put_wait(out, phrase.end_tick - tick);
-    out.push_back(CMD_END);
+    out.push_back(VGM_END);
 
     const uint32_t gd3_start = uint32_t(out.size());
-    set_u32(out, AT_GD3_OFFSET, gd3_start - AT_GD3_OFFSET);
+    set_u32(out, VGM_AT_GD3_OFFSET, gd3_start - VGM_AT_GD3_OFFSET);
     std::vector<uint8_t> strings;
     for (int field = 0; field < GD3_FIELDS; ++field) {
         put_gd3_string(strings, field == GD3_TITLE_FIELD     ? vgm_title(phrase.voice)
                                 : field == GD3_CREATOR_FIELD ? std::string(OUTPUT_CREATOR)
+                                : field == GD3_NOTES_FIELD   ? vgm_notes(phrase.tone_set)
                                                              : std::string());
     }
     out.insert(out.end(), {'G', 'd', '3', ' '});
     put_u32(out, GD3_VERSION);
     put_u32(out, uint32_t(strings.size()));
     out.insert(out.end(), strings.begin(), strings.end());
-    set_u32(out, AT_EOF_OFFSET, uint32_t(out.size()) - AT_EOF_OFFSET);
+    set_u32(out, VGM_AT_EOF_OFFSET, uint32_t(out.size()) - VGM_AT_EOF_OFFSET);
     return out;
 }

@@ -20,6 +20,18 @@ constexpr const char* kOperators[2] = {"modulator", "carrier"};
 
 }  // namespace
 
+void voice_normalize(uint8_t voice[VOICE_BYTES]) {
+    FmPatch operators[2];
+    patch_unpack(voice, operators);
+    patch_pack(operators, voice);
+}
+
+void voice_builtin(uint8_t tone_set, uint8_t instrument, uint8_t voice[VOICE_BYTES]) {
+    FmPatch operators[2];
+    patch_unpack_builtin(tone_set, instrument, operators);
+    patch_pack(operators, voice);
+}
+
 std::string voice_hex(const uint8_t voice[VOICE_BYTES]) {
     return joined(voice, VOICE_BYTES, "", " ");
 }

@@ -35,6 +35,23 @@ inline constexpr VoiceField VOICE_FIELDS[] = {
     {"FB", 7, &FmPatch::feedback, true},
 };
 
+constexpr int TONE_SETS = 3;
+constexpr int BUILTIN_INSTRUMENTS = 15;  // 1-15; 0 is the user voice
+
+// The YM2413's built-in instruments by number, 0 the user voice.
+inline constexpr const char* INSTRUMENT_NAMES[BUILTIN_INSTRUMENTS + 1] = {
+    "user voice", "violin",       "guitar",      "piano",        "flute",      "clarinet",
+    "oboe",       "trumpet",      "organ",       "horn",         "synthesizer", "harpsichord",
+    "vibraphone", "synth bass",   "acoustic bass", "electric guitar",
+};
+
+// The voice as patch_pack writes it: what the chip reads of the bytes
+// (bit 5 of byte 3, which no field uses, cleared).
+void voice_normalize(uint8_t voice[VOICE_BYTES]);
+
+// The bytes of built-in instrument 1-15 of tone set 0-2.
+void voice_builtin(uint8_t tone_set, uint8_t instrument, uint8_t voice[VOICE_BYTES]);
+
 // "20 21 00 08 F0 F0 00 0F", as `step` prints the bytes.
 std::string voice_hex(const uint8_t voice[VOICE_BYTES]);
 // A C array definition, one line.

@@ -23,7 +23,8 @@ uint8_t* put_u32(uint8_t* out, uint32_t value) {
 
 }  // namespace
 
-void wav_header(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes, uint32_t tail_bytes) {
+void wav_header(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes, uint32_t tail_bytes,
+                uint32_t sample_rate) {
     out = put_tag(out, "RIFF");
     out = put_u32(out, 36 + data_bytes + tail_bytes);
     out = put_tag(out, "WAVE");
@@ -31,8 +32,8 @@ void wav_header(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes, uint32_t tai
     out = put_u32(out, 16);
     out = put_u16(out, 1);  // PCM
     out = put_u16(out, 1);  // channels
-    out = put_u32(out, OUTPUT_SAMPLE_RATE);
-    out = put_u32(out, OUTPUT_SAMPLE_RATE * 2);
+    out = put_u32(out, sample_rate);
+    out = put_u32(out, sample_rate * 2);
     out = put_u16(out, 2);   // block alignment
     out = put_u16(out, 16);  // bits per sample
     out = put_tag(out, "data");

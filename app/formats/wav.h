@@ -3,16 +3,19 @@
 #ifndef VANTOR_WAV_H
 #define VANTOR_WAV_H
 
+#include "output_format.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
 constexpr uint32_t WAV_HEADER_BYTES = 44;
 
-// RIFF/WAVE header of 16-bit mono samples at OUTPUT_SAMPLE_RATE:
-// data_bytes of samples, then tail_bytes of further chunks. The caller
-// keeps 36 + data + tail within 32 bits.
-void wav_header(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes, uint32_t tail_bytes);
+// RIFF/WAVE header of 16-bit mono samples at sample_rate: data_bytes of
+// samples, then tail_bytes of further chunks. The caller keeps 36 + data +
+// tail within 32 bits.
+void wav_header(uint8_t out[WAV_HEADER_BYTES], uint32_t data_bytes, uint32_t tail_bytes,
+                uint32_t sample_rate = OUTPUT_SAMPLE_RATE);
 
 // Cue points at every `spacing` samples, `points` of them, with the labels
 // `label(i)`: a `cue ` chunk, then a LIST/adtl chunk of `labl` entries (the
