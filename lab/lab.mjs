@@ -151,6 +151,10 @@ showEditState();
 // Record and stop: the take is what was played in between, and what the
 // downloads hold; before the first take, the voice's default phrase.
 let take = null;
+const toneNote = document.getElementById("lab-tone-note");
+const rateChoice = document.getElementById("lab-rate");
+rateChoice.append(...ym.wavRates.map((rate, n) => Object.assign(document.createElement("option"),
+  { value: rate, textContent: `${rate} Hz${n === 0 ? " (the chip's own)" : ""}` })));
 const recordButton = document.getElementById("lab-record");
 const takeText = document.getElementById("lab-take");
 recordButton.addEventListener("click", () => {
@@ -171,11 +175,15 @@ recordButton.addEventListener("click", () => {
     }
     take = recorded;
     takeText.textContent = `take: ${(take.endTick / ym.tickRate).toFixed(2)} s`;
+    toneNote.textContent = take.toneSet === 0 ? "" : `Played on tone set ${take.toneSet}: the WAV sounds it; a VGM cannot`
+      + " select it, so a player sounds the YM2413's set (the file's notes say so).";
   } catch (error) {
     takeText.textContent = `No take: ${error.message}`;
   }
 });
-for (const [kind, type, file] of [["wav", "audio/wav", ym.phraseWav], ["vgm", "audio/x-vgm", ym.phraseVgm]]) {
+const files = [["wav", "audio/wav", (phrase) => ym.phraseWav(phrase, Number(rateChoice.value))],
+  ["vgm", "audio/x-vgm", ym.phraseVgm]];
+for (const [kind, type, file] of files) {
   document.getElementById(`lab-${kind}`).addEventListener("click", () => {
     const phrase = take ?? ym.phraseDefault(panel.setting.voice);
     const name = `ym2413_voice_${ym.voiceForms(phrase.voice).hex.replaceAll(" ", "")}.${kind}`;

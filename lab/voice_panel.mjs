@@ -5,11 +5,6 @@
 // from the bytes through the chip's own decoding, so both views always say
 // what the chip reads.
 const OPERATORS = ["mod", "car"];
-const INSTRUMENTS = [
-  "user voice", "1 violin", "2 guitar", "3 piano", "4 flute", "5 clarinet", "6 oboe", "7 trumpet",
-  "8 organ", "9 horn", "10 synthesizer", "11 harpsichord", "12 vibraphone", "13 synth bass",
-  "14 acoustic bass", "15 electric guitar",
-];
 const TONE_SETS = 3;
 // What each field does, and the datasheet's name where it differs from
 // ours (by side for the half-wave bits).
@@ -86,7 +81,8 @@ export function voicePanel(root, ym, onChange) {
     if (voice !== null) setVoice(voice, "registers", { keepText: true });
   });
 
-  const instrument = element("select", {}, INSTRUMENTS.map((text, n) => element("option", { value: n }, [text])));
+  const instrument = element("select", {}, ym.instrumentNames.map((name, n) =>
+    element("option", { value: n }, [n === 0 ? name : `${n} ${name}`])));
   instrument.setAttribute("aria-label", "instrument");
   const namesNote = "The names are the YM2413's (tone set 0); tone sets 1 and 2 hold other voices under the same numbers.";
   instrument.title = namesNote;

@@ -9,9 +9,9 @@ const LAB_FUNCTIONS = [
   "lab_figures", "lab_note_parse", "lab_note_from_midi", "lab_note_name", "lab_voice_form",
   "lab_voice_parse", "lab_voice_field_count", "lab_voice_field_name", "lab_voice_field_max",
   "lab_voice_field_modulator_only", "lab_voice_field_get", "lab_voice_field_set", "lab_multiple_halves",
-  "lab_builtin_voice", "lab_event_writes",
+  "lab_builtin_voice", "lab_instrument_name", "lab_event_writes",
   "lab_instrument_write", "lab_phrase_new", "lab_phrase_default", "lab_phrase_of_notes", "lab_bad_note",
-  "lab_phrase_add", "lab_phrase_end_tick", "lab_phrase_event", "lab_phrase_vgm",
+  "lab_phrase_add", "lab_phrase_end_tick", "lab_phrase_tone_set", "lab_phrase_event", "lab_phrase_vgm",
   "lab_phrase_wav", "lab_phrase_end_quiet", "lab_phrase_delete",
 ];
 
@@ -27,6 +27,8 @@ const AT_SIZE = 52;
 const SCRATCH = 56;
 // lab_figures's, in its order.
 const FIGURES = ["masterClock", "sampleRate", "outputGain", "tickRate", "releaseTicks", "phraseMaxTicks"];
+// lab_figures's rates of a WAV, after FIGURES.
+const WAV_RATES = 3;
 
 function bindLab(mod) {
   const api = bindModule(mod);
@@ -86,7 +88,8 @@ function bindLab(mod) {
     try {
       const events = [];
       for (let i = 0; mod._lab_phrase_event(pointer, i, scratch + AT_EVENT); ++i) events.push(eventOut());
-      return { voice: Array.from(bytes(scratch + AT_VOICE, 8)), events, endTick: mod._lab_phrase_end_tick(pointer) };
+      return { voice: Array.from(bytes(scratch + AT_VOICE, 8)), toneSet: mod._lab_phrase_tone_set(pointer), events,
+        endTick: mod._lab_phrase_end_tick(pointer) };
     } finally {
       mod._lab_phrase_delete(pointer);
     }
@@ -98,7 +101,9 @@ function bindLab(mod) {
   function withPhrase(phrase, f) {
     const endTick = phrase?.endTick;
     if (!Number.isInteger(endTick) || endTick < 0 || endTick > 0xffffffff) throw tooLong();
-    const pointer = mod._lab_phrase_new(voiceIn(phrase.voice), endTick);
+    const toneSet = phrase.toneSet ?? 0;
+    checkInteger(toneSet, 0, 2, "toneSet");
+    const pointer = mod._lab_phrase_new(voiceIn(phrase.voice), endTick, toneSet);
     if (pointer === 0) throw tooLong();
     try {
       for (const event of phrase.events) {
@@ -124,6 +129,8 @@ function bindLab(mod) {
    */
   mod._lab_figures(scratch);
   Array.from(words(scratch, FIGURES.length)).forEach((value, i) => { api[FIGURES[i]] = value; });
+  /** The rates a phrase's WAV is made at, the chip's own first. */
+  api.wavRates = Array.from(words(scratch + 4 * FIGURES.length, WAV_RATES));
 
   /** A note name ("C#4") or F-number and block ("277@4") as { fnum, block }, or null. */
   api.noteParse = (text) => withText(text, (address) => noteOut(mod._lab_note_parse(address)));
@@ -182,6 +189,12 @@ function bindLab(mod) {
     checkInteger(ml, 0, 15, "ml");
     return mod._lab_multiple_halves(ml);
   };
+  /** The YM2413's names of its instruments, by number: 0 the user voice. Read when first asked for. */
+  let names = null;
+  Object.defineProperty(api, "instrumentNames", {
+    enumerable: true,
+    get: () => (names ??= Array.from({ length: 16 }, (_, n) => readText(mod._lab_instrument_name(n)))),
+  });
   /** The bytes of built-in instrument 1-15 of tone set 0-2, as a Uint8Array. */
   api.builtinVoice = (toneSet, instrument) => {
     checkInteger(toneSet, 0, 2, "toneSet");
@@ -220,9 +233,17 @@ function bindLab(mod) {
     if (bad === null) throw tooLong();
     return { bad };
   });
-  /** The phrase's VGM and WAV files, as the console writes them. */
+  /**
+   * The phrase's VGM and WAV files, as the console writes them; the WAV at
+   * one of wavRates (the chip's own, sampleRate, by default), on the
+   * phrase's tone set (toneSet, 0 when not given). A VGM cannot select a
+   * tone set: its GD3 notes say which one the phrase was made with.
+   */
   api.phraseVgm = (phrase) => withPhrase(phrase, (pointer) => fileOut(mod._lab_phrase_vgm(pointer, scratch + AT_SIZE)));
-  api.phraseWav = (phrase) => withPhrase(phrase, (pointer) => fileOut(mod._lab_phrase_wav(pointer, scratch + AT_SIZE)));
+  api.phraseWav = (phrase, rate = api.sampleRate) => {
+    if (!api.wavRates.includes(rate)) throw new RangeError(`a WAV is made at ${api.wavRates.join(", ")} Hz, not ${rate}`);
+    return withPhrase(phrase, (pointer) => fileOut(mod._lab_phrase_wav(pointer, rate, scratch + AT_SIZE)));
+  };
   /**
    * The phrase ended where its sound has died away: within 1 of silence
    * (as the WAV holds it) for a tenth of a second after its last event, at

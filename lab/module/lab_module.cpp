@@ -95,13 +95,16 @@ bool field_on(const VoiceField* field, int32_t side) {
 
 extern "C" {
 
-// The figures the page works with, into out[0-5]: the master clock, the
+// The figures the page works with, into out[0-8]: the master clock, the
 // sample rate and the gain of the files, the phrases' tick rate, the
-// release that ends a phrase, and the longest phrase.
+// release that ends a phrase, the longest phrase, and the three rates of a
+// phrase's WAV.
 void lab_figures(uint32_t* out) {
     const uint32_t figures[] = {OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE,    uint32_t(OUTPUT_GAIN),
                                 PHRASE_TICK_RATE,    PHRASE_RELEASE_TICKS, LAB_PHRASE_MAX_TICKS};
-    std::copy(std::begin(figures), std::end(figures), out);
+    static_assert(std::size(PHRASE_WAV_RATES) == 3, "lab.js reads three rates");
+    uint32_t* after = std::copy(std::begin(figures), std::end(figures), out);
+    std::copy(std::begin(PHRASE_WAV_RATES), std::end(PHRASE_WAV_RATES), after);
 }
 
 // Notes come back as F-number | block << 9, or -1 for none.
@@ -219,15 +222,18 @@ int32_t lab_multiple_halves(int32_t ml) {
     return ml >= 0 && ml < int32_t(std::size(multiple_x2_table)) ? multiple_x2_table[ml] : -1;
 }
 
+// The YM2413's name of instrument 0-15 (0 the user voice), or "".
+const char* lab_instrument_name(int32_t instrument) {
+    return instrument >= 0 && instrument <= BUILTIN_INSTRUMENTS ? INSTRUMENT_NAMES[instrument] : "";
+}
+
 // The bytes of built-in instrument 1-15 of tone set 0-2 into voice; 0 for
 // no such instrument.
 int32_t lab_builtin_voice(int32_t tone_set, int32_t instrument, uint8_t* voice) {
-    if (tone_set < 0 || tone_set > 2 || instrument < 1 || instrument > 15) {
+    if (tone_set < 0 || tone_set >= TONE_SETS || instrument < 1 || instrument > BUILTIN_INSTRUMENTS) {
         return 0;
     }
-    FmPatch operators[2];
-    patch_unpack_builtin(uint8_t(tone_set), uint8_t(instrument), operators);
-    patch_pack(operators, voice);
+    voice_builtin(uint8_t(tone_set), uint8_t(instrument), voice);
     return 1;
 }
 
@@ -256,12 +262,17 @@ int32_t lab_instrument_write(uint32_t channel, uint32_t instrument, uint32_t vol
     return write.address << 8 | write.data;
 }
 
-// A phrase of the voice lasting end_tick ticks, its events added in order;
-// null when longer than lab_phrase_max_ticks().
-Phrase* lab_phrase_new(const uint8_t* voice, uint32_t end_tick) {
+// A phrase of the voice on tone set 0-2 lasting end_tick ticks, its events
+// added in order; null when longer than lab_phrase_max_ticks() or on no
+// such tone set.
+Phrase* lab_phrase_new(const uint8_t* voice, uint32_t end_tick, uint32_t tone_set) {
+    if (tone_set >= uint32_t(TONE_SETS)) {
+        return nullptr;
+    }
     Phrase phrase{};
     std::copy(voice, voice + VOICE_BYTES, phrase.voice);
     phrase.end_tick = end_tick;
+    phrase.tone_set = uint8_t(tone_set);
     return new_phrase(phrase);
 }
 
@@ -302,6 +313,10 @@ uint32_t lab_phrase_end_tick(const Phrase* phrase) {
     return phrase->end_tick;
 }
 
+uint32_t lab_phrase_tone_set(const Phrase* phrase) {
+    return phrase->tone_set;
+}
+
 // 0 for no such event.
 int32_t lab_phrase_event(const Phrase* phrase, uint32_t index, LabEvent* words) {
     if (index >= phrase->events.size()) {
@@ -319,9 +334,12 @@ const uint8_t* lab_phrase_vgm(const Phrase* phrase, uint32_t* size) {
     return file_out.data();
 }
 
-// Null when no chip could be made.
-const uint8_t* lab_phrase_wav(const Phrase* phrase, uint32_t* size) {
-    if (!phrase_wav(*phrase, &file_out)) {
+// At one of PHRASE_WAV_RATES; null at another rate or when no chip could
+// be made.
+const uint8_t* lab_phrase_wav(const Phrase* phrase, uint32_t rate, uint32_t* size) {
+    const bool known = std::find(std::begin(PHRASE_WAV_RATES), std::end(PHRASE_WAV_RATES), rate)
+                       != std::end(PHRASE_WAV_RATES);
+    if (!known || !phrase_wav(*phrase, &file_out, rate)) {
         return nullptr;
     }
     *size = uint32_t(file_out.size());

@@ -183,6 +183,46 @@ describe("record and take away", () => {
     assert.match(await page.textContent("#lab-take"), /nothing was played/);
   });
 
+  test("the WAV sounds the tone set the take was played on, at the rate chosen; the VGM's notes and the page say so", async () => {
+    const takes = [];
+    await page.selectOption('select[aria-label="instrument"]', "1");
+    for (const toneSet of ["0", "2"]) {
+      await page.selectOption('select[aria-label="tone set"]', toneSet);
+      await page.locator("#lab-keys").focus();
+      await page.click("#lab-record");
+      await page.keyboard.down("KeyV");
+      await page.waitForTimeout(300);
+      await page.keyboard.up("KeyV");
+      await page.click("#lab-record");
+      takes.push(await page.evaluate(() => window.lab.take()));
+    }
+    assert.equal(takes[1].toneSet, 2);
+    assert.match(await page.textContent("#lab-tone-note"), /tone set 2: the WAV sounds it; a VGM cannot select it/);
+    const wav = await downloaded("wav");
+    // The same take played as a user voice of the built-in's bytes, on the YM2413's set.
+    const asUser = await page.evaluate((take) => {
+      const ym = window.VantorLab.loadSync();
+      const events = take.events.map((e) => (e.kind === "keyOn" ? { ...e, instrument: 0 } : e));
+      const same = { ...take, toneSet: 0, voice: Array.from(ym.builtinVoice(2, 1)), events };
+      const otherSet = { ...take, toneSet: 0 };
+      return [same, otherSet].map((phrase) => Array.from(ym.phraseWav(phrase)));
+    }, takes[1]);
+    assert.ok(wav.equals(Buffer.from(asUser[0])), "the WAV is instrument 1 of tone set 2");
+    assert.ok(!wav.equals(Buffer.from(asUser[1])), "not of tone set 0");
+    const vgm = await downloaded("vgm");
+    assert.match(vgm.subarray(vgm.readUInt32LE(0x14) + 0x14).toString("utf16le"), /Made with tone set 2/);
+
+    for (const rate of [48000, 44100]) {
+      await page.selectOption("#lab-rate", String(rate));
+      const atRate = await downloaded("wav");
+      assert.equal(atRate.readUInt32LE(24), rate);
+      assert.equal((atRate.length - 44) / 2, Math.floor((takes[1].endTick * rate) / 44100));
+    }
+    await page.selectOption("#lab-rate", "49716");
+    await page.selectOption('select[aria-label="tone set"]', "0");
+    await page.selectOption('select[aria-label="instrument"]', "0");
+  });
+
   test("a voice that never falls silent ends 5 s after its last key-off", async () => {
     // Release rate 0: the note never fades.
     await page.fill("#lab-panel input.bytes", "21 21 00 08 F0 F0 00 00");
