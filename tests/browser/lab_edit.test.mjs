@@ -132,6 +132,17 @@ async function downloaded(kind) {
   return readFileSync(await download.path());
 }
 
+// A take of one key held for `ms`.
+async function recordNote(code, ms) {
+  await page.locator("#lab-keys").focus();
+  await page.click("#lab-record");
+  await page.keyboard.down(code);
+  await page.waitForTimeout(ms);
+  await page.keyboard.up(code);
+  await page.click("#lab-record");
+  return page.evaluate(() => window.lab.take());
+}
+
 function wavSamples(wav) {
   return Array.from({ length: (wav.length - 44) / 2 }, (_, i) => wav.readInt16LE(44 + 2 * i));
 }
@@ -188,13 +199,7 @@ describe("record and take away", () => {
     await page.selectOption('select[aria-label="instrument"]', "1");
     for (const toneSet of ["0", "2"]) {
       await page.selectOption('select[aria-label="tone set"]', toneSet);
-      await page.locator("#lab-keys").focus();
-      await page.click("#lab-record");
-      await page.keyboard.down("KeyV");
-      await page.waitForTimeout(300);
-      await page.keyboard.up("KeyV");
-      await page.click("#lab-record");
-      takes.push(await page.evaluate(() => window.lab.take()));
+      takes.push(await recordNote("KeyV", 300));
     }
     assert.equal(takes[1].toneSet, 2);
     assert.match(await page.textContent("#lab-tone-note"), /tone set 2: the WAV sounds it; a VGM cannot select it/);
@@ -226,13 +231,7 @@ describe("record and take away", () => {
   test("a voice that never falls silent ends 5 s after its last key-off", async () => {
     // Release rate 0: the note never fades.
     await page.fill("#lab-panel input.bytes", "21 21 00 08 F0 F0 00 00");
-    await page.locator("#lab-keys").focus();
-    await page.click("#lab-record");
-    await page.keyboard.down("KeyC");
-    await page.waitForTimeout(200);
-    await page.keyboard.up("KeyC");
-    await page.click("#lab-record");
-    const take = await page.evaluate(() => window.lab.take());
+    const take = await recordNote("KeyC", 200);
     assert.equal(take.endTick, take.events.at(-1).tick + 5 * 44100);
   });
 });
