@@ -8,6 +8,7 @@ import { chipNode, renderProgram } from "./chip_node.mjs";
 import { history } from "./history.mjs";
 import { isTextField, keyboard } from "./keyboard.mjs";
 import { player } from "./player.mjs";
+import { rhythmPads } from "./rhythm_pads.mjs";
 import { scope } from "./scope.mjs";
 import { COPY_FORMS, copyText, download } from "./take_away.mjs";
 import { voicePanel } from "./voice_panel.mjs";
@@ -83,6 +84,16 @@ const keys = keyboard(document.getElementById("lab-keys"), document.getElementBy
     if (stolen !== null) keys.letGo(stolen);
   },
   release: (midi) => notes.release(midi),
+});
+
+// Rhythm mode: channels 6-8 play the pads' drums, 0-5 the keys.
+rhythmPads(document.getElementById("lab-rhythm"), ym.rhythmNames, {
+  setMode(on) {
+    start();
+    const writes = on ? ym.rhythmOnWrites() : [ym.rhythmKeysWrite(false, 0)];
+    for (const key of notes.setMode(writes, on ? ym.rhythmMelodyChannels : null)) keys.letGo(key);
+  },
+  keys: (held) => notes.write(...ym.rhythmKeysWrite(true, held)),
 });
 
 // Undo and redo, by button and by Ctrl+Z / Ctrl+Y (Ctrl+Shift+Z) outside

@@ -10,12 +10,22 @@ const CHANNELS = 9;
 export function player(ym, write, setting) {
   // key: what holds the channel (a MIDI note number, or another name), or null.
   const channels = Array.from({ length: CHANNELS }, () => ({ key: null, note: null, freedAt: -Infinity }));
+  let melodyChannels = CHANNELS;
+  let standing = [];  // the writes that set the mode now on, which a take starts with
   let recording = false;
   let phrase = null;  // the take being recorded, once a key is pressed
   let phraseStart = 0;
 
   function tick() {
     return Math.round(((performance.now() - phraseStart) * ym.tickRate) / 1000);
+  }
+
+  // A take begins with the first sound after record(), in the mode then on.
+  function begin() {
+    if (!recording || phrase !== null) return;
+    phrase = { voice: Array.from(setting.voice), toneSet: setting.toneSet, events: [], endTick: 0 };
+    phraseStart = performance.now();
+    for (const [address, data] of standing) record({ tick: 0, kind: "write", address, data });
   }
 
   function record(event) {
@@ -31,12 +41,10 @@ export function player(ym, write, setting) {
   // A note { fnum, block } held as `key`; the key whose channel it took
   // when all nine were held, or null.
   function press(key, note) {
-    if (recording && phrase === null) {
-      phrase = { voice: Array.from(setting.voice), toneSet: setting.toneSet, events: [], endTick: 0 };
-      phraseStart = performance.now();
-    }
-    const free = channels.filter((c) => c.key === null);
-    const candidates = free.length > 0 ? free : channels;
+    begin();
+    const usable = channels.slice(0, melodyChannels);
+    const free = usable.filter((c) => c.key === null);
+    const candidates = free.length > 0 ? free : usable;
     const channel = candidates.reduce((a, b) => (b.freedAt < a.freedAt ? b : a));
     const number = channels.indexOf(channel);
     const stolen = channel.key;
@@ -76,6 +84,27 @@ export function player(ym, write, setting) {
     release,
     update,
     held: () => channels.filter((c) => c.key !== null).length,
+    // A register write made as it is (a drum's key), into the take too.
+    write(address, data) {
+      begin();
+      play({ tick: tick(), kind: "write", address, data });
+    },
+    // A mode: its writes made now and at the start of each take; melody on
+    // channels 0 to count - 1 only (null: all), notes above stopped (their
+    // keys returned).
+    setMode(writes, count) {
+      standing = writes;
+      for (const [address, data] of writes) play({ tick: tick(), kind: "write", address, data });
+      melodyChannels = count ?? CHANNELS;
+      const stolen = [];
+      channels.forEach((channel, number) => {
+        if (number >= melodyChannels && channel.key !== null) {
+          stolen.push(channel.key);
+          stop(number);
+        }
+      });
+      return stolen;
+    },
     record() {
       recording = true;
       phrase = null;

@@ -9,7 +9,7 @@ const LAB_FUNCTIONS = [
   "lab_figures", "lab_note_parse", "lab_note_from_midi", "lab_note_name", "lab_voice_form",
   "lab_voice_parse", "lab_voice_field_count", "lab_voice_field_name", "lab_voice_field_max",
   "lab_voice_field_modulator_only", "lab_voice_field_get", "lab_voice_field_set", "lab_multiple_halves",
-  "lab_builtin_voice", "lab_instrument_name", "lab_event_writes",
+  "lab_builtin_voice", "lab_instrument_name", "lab_rhythm_on_writes", "lab_rhythm_keys_write", "lab_rhythm_name", "lab_event_writes",
   "lab_instrument_write", "lab_phrase_new", "lab_phrase_default", "lab_phrase_of_notes", "lab_bad_note",
   "lab_phrase_add", "lab_phrase_end_tick", "lab_phrase_tone_set", "lab_phrase_event", "lab_phrase_vgm",
   "lab_phrase_wav", "lab_phrase_end_quiet", "lab_phrase_delete",
@@ -19,14 +19,15 @@ const LAB_FUNCTIONS = [
 const EVENT_KINDS = ["write", "keyOn", "keyOff"];
 // lab_voice_form's forms, by their number.
 const VOICE_FORMS = ["hex", "cArray", "dbLines", "fields"];
-// The scratch area: an event's nine words, a voice, three writes, a size.
+// The scratch area: an event's nine words, a voice, a size, sixteen writes.
 const AT_EVENT = 0;
 const AT_VOICE = 36;
-const AT_WRITES = 44;
-const AT_SIZE = 52;
-const SCRATCH = 56;
+const AT_SIZE = 44;
+const AT_WRITES = 48;
+const SCRATCH = 80;
 // lab_figures's, in its order.
-const FIGURES = ["masterClock", "sampleRate", "outputGain", "tickRate", "releaseTicks", "phraseMaxTicks"];
+const FIGURES = ["masterClock", "sampleRate", "outputGain", "tickRate", "releaseTicks", "phraseMaxTicks",
+  "rhythmMelodyChannels"];
 // lab_figures's rates of a WAV, after FIGURES.
 const WAV_RATES = 3;
 
@@ -64,6 +65,10 @@ function bindLab(mod) {
     }
     bytes(scratch + AT_VOICE, 8).set(values);
     return scratch + AT_VOICE;
+  }
+  function writesOut(count) {
+    const out = bytes(scratch + AT_WRITES, 2 * count);
+    return Array.from({ length: count }, (_, i) => [out[2 * i], out[2 * i + 1]]);
   }
   const noteOut = (packed) => (packed < 0 ? null : { fnum: packed & 0x1ff, block: packed >> 9 });
 
@@ -125,7 +130,8 @@ function bindLab(mod) {
    * masterClock and sampleRate: the chip the files are made on; outputGain:
    * how much louder than the chip they are; tickRate: phrases count time in
    * ticks at this rate; releaseTicks: a phrase's release; phraseMaxTicks:
-   * the longest phrase.
+   * the longest phrase; rhythmMelodyChannels: the melody channels in rhythm
+   * mode.
    */
   mod._lab_figures(scratch);
   Array.from(words(scratch, FIGURES.length)).forEach((value, i) => { api[FIGURES[i]] = value; });
@@ -211,9 +217,22 @@ function bindLab(mod) {
   api.eventWrites = (event) => {
     const count = mod._lab_event_writes(eventIn(event), scratch + AT_WRITES);
     if (count < 0) throw new RangeError(`an event out of range: ${event.kind} at ${event.tick}`);
-    const out = bytes(scratch + AT_WRITES, 2 * count);
-    return Array.from({ length: count }, (_, i) => [out[2 * i], out[2 * i + 1]]);
+    return writesOut(count);
   };
+  /** The writes that start rhythm mode, no drum keyed, as [address, data] pairs. */
+  api.rhythmOnWrites = () => writesOut(mod._lab_rhythm_on_writes(scratch + AT_WRITES));
+  /** Register 0x0E's write, as [address, data], with the drums of `held` (bit n: rhythmNames[n]) keyed. */
+  api.rhythmKeysWrite = (rhythmOn, held) => {
+    checkInteger(held, 0, 31, "held");
+    const packed = mod._lab_rhythm_keys_write(rhythmOn ? 1 : 0, held);
+    return [packed >> 8, packed & 0xff];
+  };
+  /** The drums' names by their bit in register 0x0E. Read when first asked for. */
+  let drums = null;
+  Object.defineProperty(api, "rhythmNames", {
+    enumerable: true,
+    get: () => (drums ??= Array.from({ length: 5 }, (_, n) => readText(mod._lab_rhythm_name(n)))),
+  });
   /** The write of a channel's instrument and volume, as [address, data]. */
   api.instrumentWrite = (channel, instrument, volume) => {
     checkInteger(channel, 0, 8, "channel");

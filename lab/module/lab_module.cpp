@@ -10,6 +10,7 @@
 #include "parse.h"
 #include "phrase.h"
 #include "phrase_wav.h"
+#include "rhythm.h"
 #include "tables.h"
 #include "vgm.h"
 #include "voice_formats.h"
@@ -51,6 +52,15 @@ std::vector<uint8_t> file_out;
 const char* give_text(std::string text) {
     text_out = std::move(text);
     return text_out.c_str();
+}
+
+// Writes as (address, data) pairs into out; their count.
+int32_t give_writes(const std::vector<PhraseWrite>& writes, uint8_t* out) {
+    for (size_t i = 0; i < writes.size(); ++i) {
+        out[2 * i] = writes[i].address;
+        out[2 * i + 1] = writes[i].data;
+    }
+    return int32_t(writes.size());
 }
 
 int32_t packed_note(ChipNote note) {
@@ -95,13 +105,14 @@ bool field_on(const VoiceField* field, int32_t side) {
 
 extern "C" {
 
-// The figures the page works with, into out[0-8]: the master clock, the
+// The figures the page works with, into out[0-9]: the master clock, the
 // sample rate and the gain of the files, the phrases' tick rate, the
-// release that ends a phrase, the longest phrase, and the three rates of a
-// phrase's WAV.
+// release that ends a phrase, the longest phrase, the melody channels in
+// rhythm mode, and the three rates of a phrase's WAV.
 void lab_figures(uint32_t* out) {
     const uint32_t figures[] = {OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE,    uint32_t(OUTPUT_GAIN),
-                                PHRASE_TICK_RATE,    PHRASE_RELEASE_TICKS, LAB_PHRASE_MAX_TICKS};
+                                PHRASE_TICK_RATE,    PHRASE_RELEASE_TICKS, LAB_PHRASE_MAX_TICKS,
+                                RHYTHM_MELODY_CHANNELS};
     static_assert(std::size(PHRASE_WAV_RATES) == 3, "lab.js reads three rates");
     uint32_t* after = std::copy(std::begin(figures), std::end(figures), out);
     std::copy(std::begin(PHRASE_WAV_RATES), std::end(PHRASE_WAV_RATES), after);
@@ -246,11 +257,27 @@ int32_t lab_event_writes(const LabEvent* words, uint8_t* out) {
     }
     std::vector<PhraseWrite> writes;
     phrase_event_writes(event, &writes);
-    for (size_t i = 0; i < writes.size(); ++i) {
-        out[2 * i] = writes[i].address;
-        out[2 * i + 1] = writes[i].data;
-    }
-    return int32_t(writes.size());
+    return give_writes(writes, out);
+}
+
+// The writes that start rhythm mode, as (address, data) pairs into out
+// (room for sixteen); their count.
+int32_t lab_rhythm_on_writes(uint8_t* out) {
+    std::vector<PhraseWrite> writes;
+    rhythm_on_writes(0, &writes);
+    return give_writes(writes, out);
+}
+
+// Register 0x0E's write with the drums held (bit n: RHYTHM_NAMES[n]), as
+// address << 8 | data.
+int32_t lab_rhythm_keys_write(uint32_t rhythm_on, uint32_t held) {
+    const PhraseWrite write = rhythm_keys_write(0, rhythm_on != 0, uint8_t(held));
+    return write.address << 8 | write.data;
+}
+
+// The drums' names, bit n the name of n; "" past them.
+const char* lab_rhythm_name(int32_t drum) {
+    return drum >= 0 && drum < RHYTHM_SOUNDS ? RHYTHM_NAMES[drum] : "";
 }
 
 // Register 0x30 + channel's write as address << 8 | data, or -1.

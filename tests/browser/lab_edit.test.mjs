@@ -236,6 +236,52 @@ describe("record and take away", () => {
   });
 });
 
+describe("rhythm pads", () => {
+  test("in rhythm mode the pads play their drums, by key and pointer, into the take; six melody channels stay", async () => {
+    assert.equal(await page.isDisabled('[aria-label="BD"]'), true, "no drums in melody mode");
+    await page.locator("#lab-keys").focus();
+    const melody = ["KeyZ", "KeyX", "KeyC", "KeyV", "KeyB", "KeyN", "KeyM"];
+    for (const code of melody) await page.keyboard.down(code);
+    assert.equal(await held(), 7);
+    await page.getByLabel("rhythm mode", { exact: true }).check();
+    // The notes on channels 6-8 stop, and their keys go dark.
+    const left = await held();
+    assert.ok(left >= 4 && left <= 6, `${left} notes left`);
+    assert.equal(await page.locator("#lab-keys .down").count(), left);
+    await page.keyboard.down("KeyQ");
+    assert.equal(await held(), 6, "six melody channels");
+    for (const code of [...melody, "KeyQ"]) await page.keyboard.up(code);
+
+    await page.locator("#lab-keys").focus();
+    await page.click("#lab-record");
+    await page.keyboard.down("KeyA");
+    assert.equal(await page.locator('[aria-label="BD"].down').count(), 1);
+    await page.waitForTimeout(200);
+    await page.keyboard.up("KeyA");
+    const hh = await page.locator('[aria-label="HH"]').boundingBox();
+    await page.mouse.move(hh.x + hh.width / 2, hh.y + hh.height / 2);
+    await page.mouse.down();
+    await page.waitForTimeout(200);
+    await page.mouse.up();
+    await page.click("#lab-record");
+    const take = await page.evaluate(() => window.lab.take());
+    const writes = take.events.filter((e) => e.kind === "write");
+    const setup = await page.evaluate(() => window.VantorLab.loadSync().rhythmOnWrites());
+    assert.deepEqual(writes.slice(0, setup.length).map((e) => [e.tick, e.address, e.data]),
+      setup.map(([address, data]) => [0, address, data]), "the take starts in rhythm mode");
+    assert.deepEqual(writes.slice(setup.length).filter((e) => e.address === 0x0e).map((e) => e.data),
+      [0x30, 0x20, 0x21, 0x20], "BD, then HH, each held and let go");
+    const samples = wavSamples(await downloaded("wav"));
+    assert.ok(samples.some((x) => Math.abs(x) > 1000), "the drums sound in the WAV");
+
+    await page.getByLabel("rhythm mode", { exact: true }).uncheck();
+    await page.locator("#lab-keys").focus();
+    for (const code of melody) await page.keyboard.down(code);
+    assert.equal(await held(), 7, "nine channels again");
+    for (const code of melody) await page.keyboard.up(code);
+  });
+});
+
 describe("the keyboard's edges", () => {
   test("keys above the chip's range are disabled and silent; octave buttons stop at the ends", async () => {
     await page.locator("#lab-keys").focus();
