@@ -30,9 +30,10 @@ export function isTextField(element) {
   return element instanceof HTMLInputElement && !["checkbox", "radio", "button", "range"].includes(element.type);
 }
 
-// keys: { noteName(midi), playable(midi), press(midi), release(midi) }.
-// Keys the chip cannot play are shown but disabled. Returns { letGo(midi) }:
-// the key is no longer held (its channel went to another note).
+// keys: { noteName(midi), playable(midi), press(midi, volume), release(midi) }.
+// Keys the chip cannot play are shown but disabled. Returns { hold(id,
+// midi, volume), release(id), letGo(midi) }: a key held and let go from
+// elsewhere, and a key no longer held (its channel went to another note).
 export function keyboard(root, octaveBox, keys) {
   let octave = 4;
   const held = new Map();  // computer key or pointer id -> midi
@@ -88,11 +89,11 @@ export function keyboard(root, octaveBox, keys) {
     root.querySelector(`[data-midi="${midi}"]`)?.classList.toggle("down", on);
   }
 
-  function down(id, midi) {
+  function down(id, midi, volume = null) {
     if (held.has(id) || !keys.playable(midi)) return;
     held.set(id, midi);
     light(midi, true);
-    keys.press(midi);
+    keys.press(midi, volume);
   }
 
   function up(id) {
@@ -147,6 +148,9 @@ export function keyboard(root, octaveBox, keys) {
 
   draw();
   return {
+    // A key held from elsewhere (a MIDI note) as `id`, at a volume or the panel's.
+    hold: down,
+    release: up,
     letGo(midi) {
       for (const [id, heldMidi] of held) if (heldMidi === midi) held.delete(id);
       light(midi, false);

@@ -7,6 +7,7 @@
 import { chipNode, renderProgram } from "./chip_node.mjs";
 import { history } from "./history.mjs";
 import { isTextField, keyboard } from "./keyboard.mjs";
+import { midiInput } from "./midi.mjs";
 import { player } from "./player.mjs";
 import { rhythmPads } from "./rhythm_pads.mjs";
 import { scope } from "./scope.mjs";
@@ -78,13 +79,15 @@ edits = history(panel.setting);
 const keys = keyboard(document.getElementById("lab-keys"), document.getElementById("lab-octave"), {
   noteName: ym.noteName,
   playable: (midi) => ym.noteFromMidi(midi) !== null,
-  press(midi) {
+  press(midi, volume) {
     start();
-    const stolen = notes.press(midi, ym.noteFromMidi(midi));
+    const stolen = notes.press(midi, ym.noteFromMidi(midi), volume);
     if (stolen !== null) keys.letGo(stolen);
   },
   release: (midi) => notes.release(midi),
 });
+
+midiInput(document.getElementById("lab-midi"), { hold: keys.hold, letGo: keys.release });
 
 // Rhythm mode: channels 6-8 play the pads' drums, 0-5 the keys.
 rhythmPads(document.getElementById("lab-rhythm"), ym.rhythmNames, {

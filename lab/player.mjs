@@ -38,9 +38,10 @@ export function player(ym, write, setting) {
     record(event);
   }
 
-  // A note { fnum, block } held as `key`; the key whose channel it took
-  // when all nine were held, or null.
-  function press(key, note) {
+  // A note { fnum, block } held as `key`, at `volume` (null: the panel's,
+  // also when it changes); the key whose channel it took when all were
+  // held, or null.
+  function press(key, note, volume = null) {
     begin();
     const usable = channels.slice(0, melodyChannels);
     const free = usable.filter((c) => c.key === null);
@@ -51,7 +52,9 @@ export function player(ym, write, setting) {
     if (stolen !== null) stop(number);
     channel.key = key;
     channel.note = note;
-    play({ tick: tick(), kind: "keyOn", channel: number, note, instrument: setting.instrument, volume: setting.volume });
+    channel.volume = volume;
+    play({ tick: tick(), kind: "keyOn", channel: number, note, instrument: setting.instrument,
+      volume: volume ?? setting.volume });
     return stolen;
   }
 
@@ -74,7 +77,7 @@ export function player(ym, write, setting) {
       if (previousVoice[address] !== data) writes.push([address, data]);
     });
     channels.forEach((channel, number) => {
-      if (channel.key !== null) writes.push(ym.instrumentWrite(number, setting.instrument, setting.volume));
+      if (channel.key !== null) writes.push(ym.instrumentWrite(number, setting.instrument, channel.volume ?? setting.volume));
     });
     for (const [address, data] of writes) play({ tick: tick(), kind: "write", address, data });
   }

@@ -334,3 +334,42 @@ describe("the keyboard's edges", () => {
     assert.deepEqual(problems, []);
   });
 });
+
+describe("MIDI input", () => {
+  test("through a stand-in MIDI access: a device picker, notes on and off, velocity as volume", async () => {
+    const opened = await openPage(labFile);
+    try {
+      const midiPage = opened.page;
+      // One input device whose messages the test sends.
+      await midiPage.addInitScript(() => {
+        const input = { id: "in-1", name: "Stand-in keys", onmidimessage: null };
+        window.midiStandIn = input;
+        navigator.requestMIDIAccess = async () => ({ inputs: new Map([[input.id, input]]), onstatechange: null });
+      });
+      await midiPage.reload();
+      await midiPage.waitForFunction(() => window.lab !== undefined);
+      const picker = midiPage.getByLabel("MIDI input", { exact: true });
+      assert.deepEqual(await picker.locator("option").allTextContents(), ["none", "Stand-in keys"]);
+      const send = (bytes) => midiPage.evaluate((data) => window.midiStandIn.onmidimessage?.({ data: Uint8Array.from(data) }), bytes);
+      await send([0x90, 60, 127]);
+      assert.equal(await midiPage.evaluate(() => window.lab.held()), 0, "nothing listens before a device is picked");
+      await picker.selectOption("in-1");
+      await midiPage.click("#lab-record");
+      for (const [velocity, note] of [[127, 60], [64, 64], [16, 67]]) await send([0x90, note, velocity]);
+      assert.equal(await midiPage.evaluate(() => window.lab.held()), 3);
+      assert.equal(await midiPage.locator('#lab-keys [data-midi="64"].down').count(), 1);
+      await send([0x80, 60, 0]);
+      await send([0x90, 64, 0]);
+      await send([0x83, 67, 0]);
+      assert.equal(await midiPage.evaluate(() => window.lab.held()), 0);
+      assert.equal(await midiPage.locator("#lab-keys .down").count(), 0);
+      await midiPage.click("#lab-record");
+      const take = await midiPage.evaluate(() => window.lab.take());
+      // Full velocity at full volume; half (-6 dB) two steps down; 16 (-18 dB) six.
+      assert.deepEqual(take.events.filter((e) => e.kind === "keyOn").map((e) => e.volume), [0, 2, 6]);
+      assert.deepEqual(opened.problems, []);
+    } finally {
+      await opened.close();
+    }
+  });
+});
