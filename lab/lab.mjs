@@ -4,6 +4,7 @@
 // and the formats the console writes) and the processor's code as
 // #lab-worklet. window.lab is what the lab shows and
 // does, readable from outside (the atlas and the tests use it).
+import { voiceBank } from "./bank.mjs";
 import { chipNode, renderProgram } from "./chip_node.mjs";
 import { history } from "./history.mjs";
 import { isTextField, keyboard } from "./keyboard.mjs";
@@ -88,6 +89,12 @@ const keys = keyboard(document.getElementById("lab-keys"), document.getElementBy
 });
 
 midiInput(document.getElementById("lab-midi"), { hold: keys.hold, letGo: keys.release });
+
+voiceBank(document.getElementById("lab-bank"), ym, {
+  setting: panel.setting,
+  load: (voice) => panel.load({ voice, instrument: 0 }),
+  say: (text) => { status.textContent = text; },
+});
 
 // Rhythm mode: channels 6-8 play the pads' drums, 0-5 the keys.
 rhythmPads(document.getElementById("lab-rhythm"), ym.rhythmNames, {

@@ -9,7 +9,10 @@ const LAB_FUNCTIONS = [
   "lab_figures", "lab_note_parse", "lab_note_from_midi", "lab_note_name", "lab_voice_form",
   "lab_voice_parse", "lab_voice_field_count", "lab_voice_field_name", "lab_voice_field_max",
   "lab_voice_field_modulator_only", "lab_voice_field_get", "lab_voice_field_set", "lab_multiple_halves",
-  "lab_builtin_voice", "lab_instrument_name", "lab_rhythm_on_writes", "lab_rhythm_keys_write", "lab_rhythm_name", "lab_event_writes",
+  "lab_builtin_voice", "lab_instrument_name", "lab_rhythm_on_writes", "lab_rhythm_keys_write", "lab_rhythm_name",
+  "lab_bank_clear", "lab_bank_comment", "lab_bank_count", "lab_bank_voice", "lab_bank_add", "lab_bank_rename",
+  "lab_bank_duplicate", "lab_bank_delete", "lab_bank_move", "lab_bank_rip", "lab_instrument_read",
+  "lab_instrument_number", "lab_instrument_name_read", "lab_fui", "lab_event_writes",
   "lab_instrument_write", "lab_phrase_new", "lab_phrase_default", "lab_phrase_of_notes", "lab_bad_note",
   "lab_phrase_add", "lab_phrase_end_tick", "lab_phrase_tone_set", "lab_phrase_event", "lab_phrase_vgm",
   "lab_phrase_wav", "lab_phrase_end_quiet", "lab_phrase_delete",
@@ -273,6 +276,59 @@ function bindLab(mod) {
     if (endTick === 0) throw new Error("no chip could be made");
     return { ...phrase, endTick };
   });
+  // Calls f with the bytes' address in the module.
+  function withBytes(data, f) {
+    const address = mod._malloc(Math.max(1, data.length));
+    if (address === 0) throw new Error("no memory for the file");
+    try {
+      bytes(address, data.length).set(data);
+      return f(address);
+    } finally {
+      mod._free(address);
+    }
+  }
+  // A change's answer: nothing, or an Error saying why nothing changed.
+  function changed(address) {
+    const error = readText(address);
+    if (error !== "") throw new Error(error);
+  }
+
+  /**
+   * The voice bank, as the console's bank and rip commands keep it: names
+   * unique, changes refused with an Error saying why. bank.voices() lists
+   * { name, voice, comment }.
+   */
+  api.bank = {
+    clear: () => mod._lab_bank_clear(),
+    voices: () => Array.from({ length: mod._lab_bank_count() }, (_, i) => {
+      const name = readText(mod._lab_bank_voice(i, scratch + AT_VOICE));
+      const voice = Array.from(bytes(scratch + AT_VOICE, 8));
+      return { name, voice, comment: readText(mod._lab_bank_comment(i)) };
+    }),
+    add: (name, voice, comment = "") => withText(name, (nameAt) => withText(comment, (commentAt) =>
+      changed(mod._lab_bank_add(nameAt, voiceIn(voice), commentAt)))),
+    rename: (index, name) => withText(name, (address) => changed(mod._lab_bank_rename(index, address))),
+    duplicate: (index) => changed(mod._lab_bank_duplicate(index)),
+    remove: (index) => changed(mod._lab_bank_delete(index)),
+    move: (from, to) => changed(mod._lab_bank_move(from, to)),
+    /** A VGM file's (inflated) user voices as the bank, named as `rip` names them. */
+    rip: (data, source) => withBytes(data, (address) => withText(source, (name) =>
+      changed(mod._lab_bank_rip(address, data.length, name)))),
+  };
+  /** A .fui or .dmp file's voice: { name, voice, instrument }, or an Error saying what is wrong. */
+  api.readInstrument = (data, kind) => {
+    const kinds = ["fui", "dmp"];
+    if (!kinds.includes(kind)) throw new RangeError(`${kind} is not fui or dmp`);
+    withBytes(data, (address) => changed(mod._lab_instrument_read(address, data.length, kinds.indexOf(kind), scratch + AT_VOICE)));
+    const voice = Array.from(bytes(scratch + AT_VOICE, 8));
+    return { name: readText(mod._lab_instrument_name_read()), voice, instrument: mod._lab_instrument_number() };
+  };
+  /** The voice, or built-in instrument 1-15 of the tone set, as a .fui file. */
+  api.fui = (name, toneSet, instrument, voice) => {
+    checkInteger(toneSet, 0, 2, "toneSet");
+    checkInteger(instrument, 0, 15, "instrument");
+    return withText(name, (address) => fileOut(mod._lab_fui(address, toneSet, instrument, voiceIn(voice), scratch + AT_SIZE)));
+  };
   return api;
 }
 

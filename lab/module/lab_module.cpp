@@ -5,6 +5,8 @@
 //
 // Texts and files are handed back in buffers of the module that the next
 // call of the same kind overwrites; the caller copies them out at once.
+#include "dmp.h"
+#include "fui.h"
 #include "notes.h"
 #include "output_format.h"
 #include "parse.h"
@@ -13,6 +15,7 @@
 #include "rhythm.h"
 #include "tables.h"
 #include "vgm.h"
+#include "vgm_rip.h"
 #include "voice_formats.h"
 
 #include <algorithm>
@@ -46,6 +49,10 @@ constexpr uint32_t LAB_QUIET_TICKS = PHRASE_TICK_RATE / 10;
 constexpr uint32_t LAB_TAIL_MAX_TICKS = 5 * PHRASE_TICK_RATE;
 
 std::string text_out;
+// The lab's voice bank, which the page edits through the lab_bank_ functions.
+VoiceBank bank;
+// The instrument file read last.
+InstrumentFile instrument_in;
 bool bad_note_out = false;
 std::vector<uint8_t> file_out;
 
@@ -398,6 +405,92 @@ uint32_t lab_phrase_end_quiet(Phrase* phrase) {
 
 void lab_phrase_delete(Phrase* phrase) {
     delete phrase;
+}
+
+// The voice bank. Each change gives "" or why nothing was changed.
+void lab_bank_clear() {
+    bank = {};
+}
+
+uint32_t lab_bank_count() {
+    return uint32_t(bank.voices.size());
+}
+
+// The name of voice `index` (its bytes into voice), or null past the end.
+const char* lab_bank_voice(uint32_t index, uint8_t* voice) {
+    if (index >= bank.voices.size()) {
+        return nullptr;
+    }
+    std::copy(bank.voices[index].voice, bank.voices[index].voice + VOICE_BYTES, voice);
+    return give_text(bank.voices[index].name);
+}
+
+// Where voice `index` came from ("" for no comment), or null past the end.
+const char* lab_bank_comment(uint32_t index) {
+    return index < bank.voices.size() ? give_text(bank.voices[index].comment) : nullptr;
+}
+
+const char* lab_bank_add(const char* name, const uint8_t* voice, const char* comment) {
+    BankVoice added{name, {}, comment};
+    std::copy(voice, voice + VOICE_BYTES, added.voice);
+    return give_text(bank_add(&bank, added));
+}
+
+const char* lab_bank_rename(uint32_t index, const char* name) {
+    return give_text(bank_rename(&bank, index, name));
+}
+
+const char* lab_bank_duplicate(uint32_t index) {
+    return give_text(bank_duplicate(&bank, index));
+}
+
+const char* lab_bank_delete(uint32_t index) {
+    return give_text(bank_delete(&bank, index));
+}
+
+const char* lab_bank_move(uint32_t from, uint32_t to) {
+    return give_text(bank_move(&bank, from, to));
+}
+
+// A VGM file's user voices as the bank, "voice 1" to "voice N" as `rip`
+// names them: "" or why there is nothing to rip.
+const char* lab_bank_rip(const uint8_t* data, uint32_t size, const char* source) {
+    VgmRip rip;
+    const std::string error = vgm_rip(data, size, &rip);
+    if (error.empty()) {
+        bank = vgm_rip_bank(rip, source);
+    }
+    return give_text(error);
+}
+
+// An instrument file, .fui (kind 0) or .dmp (kind 1): "" or what is wrong
+// with it. Its voice into voice, its instrument (0 the user voice, 1-15
+// built in, whose bytes voice holds) from lab_instrument_number(), its name
+// from lab_instrument_name_read().
+const char* lab_instrument_read(const uint8_t* data, uint32_t size, uint32_t kind, uint8_t* voice) {
+    instrument_in = {};
+    const std::string error = kind == 0 ? fui_read(data, size, &instrument_in) : dmp_read(data, size, &instrument_in);
+    std::copy(instrument_in.voice, instrument_in.voice + VOICE_BYTES, voice);
+    return give_text(error);
+}
+
+uint32_t lab_instrument_number() {
+    return instrument_in.instrument;
+}
+
+const char* lab_instrument_name_read() {
+    return give_text(instrument_in.name);
+}
+
+// The voice (or built-in instrument 1-15 of the tone set) as a .fui file.
+const uint8_t* lab_fui(const char* name, uint32_t tone_set, uint32_t instrument, const uint8_t* voice,
+                       uint32_t* size) {
+    if (tone_set >= uint32_t(TONE_SETS) || instrument > uint32_t(BUILTIN_INSTRUMENTS)) {
+        return nullptr;
+    }
+    file_out = fui_write(name, uint8_t(tone_set), uint8_t(instrument), voice);
+    *size = uint32_t(file_out.size());
+    return file_out.data();
 }
 
 }  // extern "C"

@@ -1,7 +1,10 @@
 // Working on a voice in the standalone lab, in Debian's headless Chromium:
 // the keys while fields have focus, undo and redo, A/B, a built-in copied
 // to the user voice, and the keyboard's edges. LAB_DIR holds ym2413_lab.html.
-import { readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { gzipSync } from "node:zlib";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -9,6 +12,9 @@ import { openPage } from "./chromium.mjs";
 import { panelBytes as bytes } from "./lab_panel.mjs";
 
 const labFile = join(process.env.LAB_DIR, "ym2413_lab.html");
+const program = process.env.VANTOR_PROGRAM;
+const scratch = mkdtempSync(join(tmpdir(), "vantor-lab-edit-"));
+after(() => rmSync(scratch, { recursive: true, force: true }));
 const SAMPLE_RATE = 49716;
 // A take ends after a tenth of a second within 1 of silence.
 const QUIET_SAMPLES = Math.floor((4410 * SAMPLE_RATE) / 44100);
@@ -126,9 +132,10 @@ describe("undo, redo and A/B", () => {
   });
 });
 
-// The download `kind` of the take, as bytes.
+// The download of the take's `kind` (wav or vgm), or of the button so named, as bytes.
 async function downloaded(kind) {
-  const [download] = await Promise.all([page.waitForEvent("download"), page.click(`#lab-${kind}`)]);
+  const button = ["wav", "vgm"].includes(kind) ? page.locator(`#lab-${kind}`) : page.getByRole("button", { name: kind, exact: true });
+  const [download] = await Promise.all([page.waitForEvent("download"), button.click()]);
   return readFileSync(await download.path());
 }
 
@@ -371,5 +378,89 @@ describe("MIDI input", () => {
     } finally {
       await opened.close();
     }
+  });
+});
+
+describe("the voice bank and its files", () => {
+  // `voice` or `rip` of the console on a file in the scratch folder; its output.
+  const consoleSays = (args) => execFileSync(program, args, { cwd: scratch, encoding: "utf8" });
+  const registers = (text) => text.match(/^registers 00-07: (.*)$/m)[1];
+  const listed = () => page.$$eval('select[aria-label="voice bank"] option', (options) => options.map((o) => o.textContent));
+  async function openFile(name, bytes) {
+    writeFileSync(join(scratch, name), bytes);
+    await page.setInputFiles('input[aria-label="open a file"]', join(scratch, name));
+    await page.waitForFunction((n) => document.getElementById("lab-status").textContent.includes(n), name);
+  }
+
+  test("voices added, renamed, duplicated, moved and deleted; the bank saved is the console's and opens again", async () => {
+    const name = page.getByLabel("voice name", { exact: true });
+    for (const [voice, voiceName] of [["21 21 00 08 F0 F0 06 06", "soft"], ["E3 71 8A 5D F4 B2 63 A7", "busy"]]) {
+      await page.fill("#lab-panel input.bytes", voice);
+      await name.fill(voiceName);
+      await page.getByRole("button", { name: "add", exact: true }).click();
+    }
+    await page.getByRole("button", { name: "add", exact: true }).click();
+    assert.match(await page.textContent("#lab-status"), /Not done: .*busy/, "a taken name is refused");
+    await page.getByRole("button", { name: "duplicate", exact: true }).click();
+    await page.getByRole("button", { name: "up", exact: true }).click();
+    await name.fill("bright é");
+    await page.getByRole("button", { name: "rename", exact: true }).click();
+    assert.deepEqual(await listed(), ["soft  21 21 00 08 F0 F0 06 06", "bright é  E3 71 8A 5D F4 B2 63 A7",
+      "busy  E3 71 8A 5D F4 B2 63 A7"], "the copy moved up and renamed");
+    await page.getByRole("button", { name: "delete", exact: true }).click();
+    await page.selectOption('select[aria-label="voice bank"]', { index: 1 });
+    await page.getByRole("button", { name: "play", exact: true }).click();
+    assert.equal(await bytes(page), "E3 71 8A 5D F4 B2 63 A7");
+
+    const saved = await downloaded("save bank");
+    writeFileSync(join(scratch, "bank.json"), saved);
+    assert.equal(registers(consoleSays(["voice", "bank.json#busy"])), "E3 71 8A 5D F4 B2 63 A7");
+    assert.equal(registers(consoleSays(["voice", "bank.json#soft"])), "21 21 00 08 F0 F0 06 06");
+    const bad = '{"voices": [{"name": "x", "voice": "00"}]}';
+    await openFile("bad.json", bad);
+    assert.match(await page.textContent("#lab-status"), /bad.json: "x": no eight voice bytes/);
+    assert.equal((await listed()).length, 2, "a bad bank leaves the bank as it was");
+    await openFile("again.json", saved);
+    assert.deepEqual(await listed(), ["soft  21 21 00 08 F0 F0 06 06", "busy  E3 71 8A 5D F4 B2 63 A7"]);
+  });
+
+  test(".fui out and in as the console reads it, .dmp in, a VGZ ripped as `rip` rips it, a file dropped", async () => {
+    await page.fill("#lab-panel input.bytes", "61 61 1E 17 F0 7F 00 17");
+    await page.getByLabel("voice name", { exact: true }).fill("strings");
+    const fui = await downloaded("export .fui");
+    writeFileSync(join(scratch, "strings.fui"), fui);
+    assert.equal(registers(consoleSays(["voice", "strings.fui"])), "61 61 1E 17 F0 7F 00 17");
+    await page.fill("#lab-panel input.bytes", "00 00 00 00 00 00 00 00");
+    await openFile("strings.fui", fui);
+    assert.equal(await bytes(page), "61 61 1E 17 F0 7F 00 17");
+
+    const dmp = readFileSync(new URL("../../fuzz/corpus-instrument/piano.dmp", import.meta.url));
+    await openFile("piano.dmp", dmp);
+    writeFileSync(join(scratch, "piano.dmp"), dmp);
+    assert.equal(await bytes(page), registers(consoleSays(["voice", "piano.dmp"])));
+
+    // A take's VGM, gzip-compressed and dropped on the page.
+    await page.fill("#lab-panel input.bytes", "21 21 00 08 F0 F0 06 06");
+    await recordNote("KeyZ", 200);
+    const vgz = gzipSync(await downloaded("vgm"));
+    writeFileSync(join(scratch, "take.vgz"), vgz);
+    consoleSays(["rip", "take.vgz", "-o", "ripped.json"]);
+    const ripped = JSON.parse(readFileSync(join(scratch, "ripped.json"), "utf8")).voices;
+    await page.evaluate((data) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(data)], "take.vgz"));
+      document.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, Array.from(vgz));
+    await page.waitForFunction(() => document.getElementById("lab-status").textContent.includes("take.vgz"));
+    const voices = await page.evaluate(() => window.VantorLab.loadSync().bank.voices());
+    assert.deepEqual(voices.map(({ name, comment }) => ({ name, comment })), ripped.map(({ name, comment }) => ({ name, comment })));
+    assert.deepEqual(voices.map(({ voice }) => voice.map((b) => b.toString(16).toUpperCase().padStart(2, "0")).join(" ")),
+      ripped.map(({ voice }) => voice));
+
+    // More than 64 MiB once inflated: refused while inflating.
+    await openFile("huge.vgz", gzipSync(Buffer.alloc(65 << 20)));
+    assert.match(await page.textContent("#lab-status"), /huge.vgz: more than 64 MiB inflated/);
+    assert.equal(await page.evaluate(() => window.VantorLab.loadSync().bank.voices().length), voices.length);
+    assert.deepEqual(problems, []);
   });
 });
