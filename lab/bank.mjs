@@ -133,8 +133,12 @@ export function voiceBank(root, ym, { setting, load, say }) {
     const kind = file.name.toLowerCase().split(".").pop();
     try {
       if (kind === "json") {
-        openBank(await file.text());
-        show(0);
+        const text = await file.text();
+        try {
+          openBank(text);
+        } finally {
+          show(0);
+        }
       } else if (kind === "fui" || kind === "dmp") {
         const read = ym.readInstrument(new Uint8Array(await file.arrayBuffer()), kind);
         const shown = read.name || file.name.replace(/\.[^.]*$/, "");

@@ -416,10 +416,11 @@ describe("the voice bank and its files", () => {
     writeFileSync(join(scratch, "bank.json"), saved);
     assert.equal(registers(consoleSays(["voice", "bank.json#busy"])), "E3 71 8A 5D F4 B2 63 A7");
     assert.equal(registers(consoleSays(["voice", "bank.json#soft"])), "21 21 00 08 F0 F0 06 06");
-    const bad = '{"voices": [{"name": "x", "voice": "00"}]}';
+    const bad = '{"voices": [{"name": "fine", "voice": "00 00 00 00 00 00 00 00"}, {"name": "x", "voice": "00"}]}';
     await openFile("bad.json", bad);
     assert.match(await page.textContent("#lab-status"), /bad.json: "x": no eight voice bytes/);
     assert.equal((await listed()).length, 2, "a bad bank leaves the bank as it was");
+    assert.deepEqual(await page.evaluate(() => window.VantorLab.loadSync().bank.voices().map((v) => v.name)), ["soft", "busy"]);
     await openFile("again.json", saved);
     assert.deepEqual(await listed(), ["soft  21 21 00 08 F0 F0 06 06", "busy  E3 71 8A 5D F4 B2 63 A7"]);
   });
@@ -434,6 +435,13 @@ describe("the voice bank and its files", () => {
     await openFile("strings.fui", fui);
     assert.equal(await bytes(page), "61 61 1E 17 F0 7F 00 17");
 
+    // Files that are no instrument, or cut short: said so, the panel as it was.
+    for (const [file, data] of [["junk.fui", Buffer.from("FINS not really")], ["short.fui", fui.subarray(0, 20)],
+      ["empty.dmp", Buffer.alloc(0)]]) {
+      await openFile(file, data);
+      assert.match(await page.textContent("#lab-status"), new RegExp(`^${file}: .+`));
+      assert.equal(await bytes(page), "61 61 1E 17 F0 7F 00 17", file);
+    }
     const dmp = readFileSync(new URL("../../fuzz/corpus-instrument/piano.dmp", import.meta.url));
     await openFile("piano.dmp", dmp);
     writeFileSync(join(scratch, "piano.dmp"), dmp);
