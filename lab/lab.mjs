@@ -6,6 +6,7 @@
 // does, readable from outside (the atlas and the tests use it).
 import { voiceBank } from "./bank.mjs";
 import { chipNode, renderProgram } from "./chip_node.mjs";
+import { envelopes } from "./envelope.mjs";
 import { history } from "./history.mjs";
 import { isTextField, keyboard } from "./keyboard.mjs";
 import { midiInput } from "./midi.mjs";
@@ -28,6 +29,8 @@ let played = { voice: [...FIRST_VOICE], toneSet: 0 };
 // The source of a change made by undo or redo, which the history does not keep.
 const UNDONE = "undone";
 let edits = null;  // the history, once the first voice is in
+let pictures = null;  // the envelope pictures, once drawn
+let lastNote = null;  // the note the envelope pictures are drawn for
 
 function write(address, data) {
   if (audio === null) pending.push([address, data]);
@@ -71,18 +74,27 @@ const panel = voicePanel(document.getElementById("lab-panel"), ym, (setting, sou
   }
   notes.update(played.voice);
   played.voice = Array.from(setting.voice);
+  pictures?.later(setting.voice, lastNote);
 });
 const notes = player(ym, write, panel.setting);
 FIRST_VOICE.forEach((data, address) => write(address, data));
 panel.load({ voice: FIRST_VOICE }, UNDONE);
 edits = history(panel.setting);
+lastNote = ym.noteFromMidi(60);
+pictures = envelopes([document.getElementById("lab-env-mod"), document.getElementById("lab-env-car")], ym);
+pictures.draw(panel.setting.voice, lastNote);
 
 const keys = keyboard(document.getElementById("lab-keys"), document.getElementById("lab-octave"), {
   noteName: ym.noteName,
   playable: (midi) => ym.noteFromMidi(midi) !== null,
   press(midi, volume) {
     start();
-    const stolen = notes.press(midi, ym.noteFromMidi(midi), volume);
+    const note = ym.noteFromMidi(midi);
+    const stolen = notes.press(midi, note, volume);
+    if (note.fnum !== lastNote.fnum || note.block !== lastNote.block) {
+      lastNote = note;
+      pictures.later(panel.setting.voice, note);
+    }
     if (stolen !== null) keys.letGo(stolen);
   },
   release: (midi) => notes.release(midi),
@@ -248,6 +260,7 @@ function load(setting) {
 window.lab = {
   setting: panel.setting,
   heldA: () => heldA,
+  envelopes: () => pictures.shown(),
   load,
   held: notes.held,
   take: () => take,

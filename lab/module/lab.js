@@ -12,7 +12,7 @@ const LAB_FUNCTIONS = [
   "lab_builtin_voice", "lab_instrument_name", "lab_rhythm_on_writes", "lab_rhythm_keys_write", "lab_rhythm_name",
   "lab_bank_clear", "lab_bank_comment", "lab_bank_count", "lab_bank_voice", "lab_bank_add", "lab_bank_rename",
   "lab_bank_duplicate", "lab_bank_delete", "lab_bank_move", "lab_bank_rip", "lab_instrument_read",
-  "lab_instrument_number", "lab_instrument_name_read", "lab_fui", "lab_event_writes",
+  "lab_instrument_number", "lab_instrument_name_read", "lab_fui", "lab_envelope", "lab_event_writes",
   "lab_instrument_write", "lab_phrase_new", "lab_phrase_default", "lab_phrase_of_notes", "lab_bad_note",
   "lab_phrase_add", "lab_phrase_end_tick", "lab_phrase_tone_set", "lab_phrase_event", "lab_phrase_vgm",
   "lab_phrase_wav", "lab_phrase_end_quiet", "lab_phrase_delete",
@@ -314,6 +314,25 @@ function bindLab(mod) {
     /** A VGM file's (inflated) user voices as the bank, named as `rip` names them. */
     rip: (data, source) => withBytes(data, (address) => withText(source, (name) =>
       changed(mod._lab_bank_rip(address, data.length, name)))),
+  };
+  /**
+   * Operator side's (0 modulator, 1 carrier) envelope as the chip runs it:
+   * the voice keyed on with note { fnum, block } at tick 0 and off at
+   * keyOffTick, at `points` even steps to endTick; levels 0 (loudest) to
+   * 127 (silent).
+   */
+  api.envelope = (voice, side, note, keyOffTick, endTick, points) => {
+    checkInteger(points, 1, 4096, "points");
+    const out = mod._malloc(points);
+    if (out === 0) throw new Error("no memory for the envelope");
+    try {
+      if (!mod._lab_envelope(voiceIn(voice), side, note.fnum, note.block, keyOffTick, endTick, points, out)) {
+        throw new RangeError("no envelope of these arguments");
+      }
+      return Array.from(bytes(out, points));
+    } finally {
+      mod._free(out);
+    }
   };
   /** A .fui or .dmp file's voice: { name, voice, instrument }, or an Error saying what is wrong. */
   api.readInstrument = (data, kind) => {

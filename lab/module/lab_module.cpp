@@ -407,6 +407,46 @@ void lab_phrase_delete(Phrase* phrase) {
     delete phrase;
 }
 
+// The envelope of operator `side` (0 modulator, 1 carrier) of the voice on
+// channel 0 as the chip runs it: keyed on with the note at tick 0, off at
+// key_off_tick, sampled at `points` even steps to end_tick; each level 0
+// (loudest) to 127 (silent) into levels. 0 for no chip or bad arguments.
+int32_t lab_envelope(const uint8_t* voice, uint32_t side, uint32_t fnum, uint32_t block, uint32_t key_off_tick,
+                     uint32_t end_tick, uint32_t points, uint8_t* levels) {
+    if (side > 1 || fnum > 511 || block > 7 || key_off_tick > end_tick || end_tick > LAB_PHRASE_MAX_TICKS
+        || points == 0) {
+        return 0;
+    }
+    Ym2413Chip* chip = chip_create(OUTPUT_MASTER_CLOCK, OUTPUT_SAMPLE_RATE);
+    if (chip == nullptr) {
+        return 0;
+    }
+    Phrase phrase{};
+    std::copy(voice, voice + VOICE_BYTES, phrase.voice);
+    const ChipNote note{uint16_t(fnum), uint8_t(block)};
+    phrase.events.push_back({0, PhraseEventKind::KeyOn, 0, note, 0, 0, 0, 0});
+    phrase.events.push_back({key_off_tick, PhraseEventKind::KeyOff, 0, note, 0, 0, 0, 0});
+    const std::vector<PhraseWrite> writes = phrase_writes(phrase);
+    size_t next = 0;
+    uint32_t done = 0;
+    const uint64_t samples = phrase_sample_of_tick(end_tick);
+    for (uint32_t point = 0; point < points; ++point) {
+        const uint32_t at = uint32_t(samples * point / points);
+        for (; next < writes.size() && phrase_sample_of_tick(writes[next].tick) <= at; ++next) {
+            for (const uint32_t until = phrase_sample_of_tick(writes[next].tick); done < until; ++done) {
+                chip_render_mono(chip);
+            }
+            chip_write_register(chip, writes[next].address, writes[next].data);
+        }
+        for (; done <= at; ++done) {
+            chip_render_mono(chip);
+        }
+        levels[point] = uint8_t(chip->slots[side].env_level);
+    }
+    chip_destroy(chip);
+    return 1;
+}
+
 // The voice bank. Each change gives "" or why nothing was changed.
 void lab_bank_clear() {
     bank = {};

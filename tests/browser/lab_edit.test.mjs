@@ -472,3 +472,36 @@ describe("the voice bank and its files", () => {
     assert.deepEqual(problems, []);
   });
 });
+
+describe("envelope pictures", () => {
+  test("each operator's envelope as the chip runs it, with the key-off point, for the note last played", async () => {
+    const shown = () => page.evaluate(() => new Promise((resolve) =>
+      requestAnimationFrame(() => requestAnimationFrame(() => resolve(window.lab.envelopes())))));
+    // Modulator never attacks (AR 0); carrier at once, held at SL 0 (EG 1), released at RR 6.
+    await page.fill("#lab-panel input.bytes", "21 21 00 08 00 F0 06 06");
+    const [mod, car] = await shown();
+    assert.ok(mod.levels.every((level) => level === 127), "AR 0: silent throughout");
+    const held = car.levels.slice(2, car.keyOffPoint);
+    assert.ok(held.every((level) => level === 0), "held at full level until key off");
+    const released = car.levels.slice(car.keyOffPoint + 4);
+    assert.ok(released.at(-1) > 60, `released after key off: ${released.at(-1)}`);
+    assert.ok(released.every((level, i) => i === 0 || level >= released[i - 1]), "falling, never rising");
+    // With KSR a high note's envelope runs faster: its release ends sooner.
+    await page.fill("#lab-panel input.bytes", "21 31 00 08 00 F0 06 06");
+    await page.locator("#lab-keys").focus();
+    const atNote = async (code) => {
+      await page.keyboard.down(code);
+      await page.keyboard.up(code);
+      return (await shown())[1].levels;
+    };
+    await page.keyboard.press("Equal");
+    await page.keyboard.press("Equal");
+    const high = await atNote("KeyZ");
+    for (let i = 0; i < 4; ++i) await page.keyboard.press("Minus");
+    const low = await atNote("KeyZ");
+    await page.keyboard.press("Equal");
+    await page.keyboard.press("Equal");
+    const sum = (levels) => levels.reduce((a, b) => a + b, 0);
+    assert.ok(sum(high) > sum(low) + 1000, `KSR: ${sum(high)} against ${sum(low)}`);
+  });
+});
