@@ -133,13 +133,13 @@ function pointAt(event) {
   return stepAt((event.clientX - box.left) * scale, (event.clientY - box.top) * scale);
 }
 
-picture.addEventListener("mousemove", (event) => {
-  const step = pointAt(event);
+function hover(step) {
   if (step === atlas.hovered) return;
   atlas.hovered = step;
   hoverText.textContent = step === null ? "Point at a cell to see its step." : describe(step);
   place(hoverMark, step);
-});
+}
+picture.addEventListener("mousemove", (event) => hover(pointAt(event)));
 picture.addEventListener("mouseleave", () => {
   atlas.hovered = null;
   place(hoverMark, null);
@@ -148,9 +148,50 @@ picture.addEventListener("click", (event) => {
   const step = pointAt(event);
   if (step !== null) select(step);
 });
-window.addEventListener("resize", () => {
+function placeMarks() {
   place(hoverMark, atlas.hovered);
   place(selectedMark, atlas.selected);
+}
+window.addEventListener("resize", placeMarks);
+
+// Zoom: the picture fitted to the window, or its cells CELL_ZOOMS pixels
+// tall, so that a pointer can tell one row from the next.
+const CELL_ZOOMS = [4, 8];
+const zoomBox = document.getElementById("zoom");
+const stage = document.getElementById("stage");
+function zoomTo(cellHeight) {
+  picture.classList.toggle("zoomed", cellHeight !== null);
+  picture.style.width = cellHeight === null ? "" : `${(data.width * cellHeight) / data.cell.height}px`;
+  for (const button of zoomBox.querySelectorAll("button")) {
+    button.setAttribute("aria-pressed", String(button.dataset.cell === String(cellHeight)));
+  }
+  placeMarks();
+}
+for (const cellHeight of [null, ...CELL_ZOOMS]) {
+  const button = document.createElement("button");
+  button.textContent = cellHeight === null ? "fit" : `cells ${cellHeight} px`;
+  button.dataset.cell = String(cellHeight);
+  button.addEventListener("click", () => zoomTo(cellHeight));
+  zoomBox.append(button, " ");
+}
+zoomTo(null);
+atlas.zoomTo = zoomTo;
+
+// The cells by keyboard: arrows move along a row and between rows, Page Up
+// and Page Down between panels, Enter plays the cell.
+stage.addEventListener("keydown", (event) => {
+  const moves = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -counts[0], ArrowDown: counts[0],
+    PageUp: -perPanel, PageDown: perPanel };
+  if (event.key === "Enter" && atlas.hovered !== null) {
+    event.preventDefault();
+    select(atlas.hovered);
+    return;
+  }
+  if (!(event.key in moves)) return;
+  event.preventDefault();
+  const from = atlas.hovered ?? atlas.selected ?? 0;
+  hover(Math.min(atlas.cellCount - 1, Math.max(0, from + moves[event.key])));
+  hoverMark.scrollIntoView({ block: "nearest", inline: "nearest" });
 });
 
 function select(step) {

@@ -31,7 +31,6 @@ namespace {
 
 constexpr char COMMAND[] = "voice";
 constexpr char BANK_SUFFIX[] = ".json#";
-constexpr uint32_t RATES[] = {OUTPUT_SAMPLE_RATE, 48000, 44100};
 
 struct VoiceArguments {
     std::vector<const char*> sources;
@@ -142,7 +141,8 @@ int parse_numbers(const VoiceArguments& arguments, uint32_t* rate, uint8_t* tone
     int64_t value = 0;
     if (arguments.rate != nullptr) {
         bool known = parse_decimal(arguments.rate, 0, OUTPUT_SAMPLE_RATE, &value);
-        known = known && std::find(std::begin(RATES), std::end(RATES), uint32_t(value)) != std::end(RATES);
+        known = known && std::find(std::begin(PHRASE_WAV_RATES), std::end(PHRASE_WAV_RATES), uint32_t(value))
+                            != std::end(PHRASE_WAV_RATES);
         if (!known) {
             return console_bad_usage(TEXT_VOICE_BAD_RATE, arguments.rate);
         }

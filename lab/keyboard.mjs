@@ -23,9 +23,21 @@ export function keyOffset(code) {
   return upper >= 0 ? 12 + upper : null;
 }
 
-export function keyboard(root, octaveText, noteName, press, release) {
+// Whether keys typed go into the element (a field to type in) rather than
+// to the keyboard: a drop-down or a box leaves the note keys to it.
+export function isTextField(element) {
+  if (element instanceof HTMLTextAreaElement || element?.isContentEditable) return true;
+  return element instanceof HTMLInputElement && !["checkbox", "radio", "button", "range"].includes(element.type);
+}
+
+// keys: { noteName(midi), playable(midi), press(midi, volume), release(midi) }.
+// Keys the chip cannot play are shown but disabled. Returns { hold(id,
+// midi, volume), release(id), letGo(midi) }: a key held and let go from
+// elsewhere, and a key no longer held (its channel went to another note).
+export function keyboard(root, octaveBox, keys) {
   let octave = 4;
   const held = new Map();  // computer key or pointer id -> midi
+  root.tabIndex = 0;
 
   function base() {
     return 12 * (octave + 1);
@@ -37,6 +49,20 @@ export function keyboard(root, octaveText, noteName, press, release) {
       .replace("Semicolon", ";").replace("Slash", "/") : "";
   }
 
+  const octaveText = document.createElement("span");
+  const octaveButtons = [["-", "octave down", -1], ["+", "octave up", 1]].map(([text, label, by]) => {
+    const button = Object.assign(document.createElement("button"), { textContent: text, title: `${label} (${text === "-" ? "-" : "="})` });
+    button.setAttribute("aria-label", label);
+    button.addEventListener("click", () => moveOctave(by));
+    return button;
+  });
+  octaveBox.append(octaveButtons[0], " ", octaveText, " ", octaveButtons[1]);
+
+  function moveOctave(by) {
+    octave = Math.min(HIGHEST_OCTAVE, Math.max(LOWEST_OCTAVE, octave + by));
+    draw();
+  }
+
   function draw() {
     root.replaceChildren();
     for (let offset = 0; offset < SHOWN_KEYS; ++offset) {
@@ -44,26 +70,38 @@ export function keyboard(root, octaveText, noteName, press, release) {
       const key = document.createElement("div");
       key.className = BLACK.has(midi % 12) ? "key black" : "key white";
       key.dataset.midi = midi;
-      key.title = noteName(midi);
+      key.title = keys.noteName(midi);
       key.textContent = keyLabel(offset);
+      if (!keys.playable(midi)) {
+        key.classList.add("off");
+        key.setAttribute("aria-disabled", "true");
+        key.title += " (above the chip's range)";
+      }
+      if ([...held.values()].includes(midi)) key.classList.add("down");
       root.append(key);
     }
     octaveText.textContent = `octave ${octave}`;
+    octaveButtons[0].disabled = octave === LOWEST_OCTAVE;
+    octaveButtons[1].disabled = octave === HIGHEST_OCTAVE;
   }
 
-  function down(id, midi) {
-    if (held.has(id)) return;
+  function light(midi, on) {
+    root.querySelector(`[data-midi="${midi}"]`)?.classList.toggle("down", on);
+  }
+
+  function down(id, midi, volume = null) {
+    if (held.has(id) || !keys.playable(midi)) return;
     held.set(id, midi);
-    root.querySelector(`[data-midi="${midi}"]`)?.classList.add("down");
-    press(midi);
+    light(midi, true);
+    keys.press(midi, volume);
   }
 
   function up(id) {
     if (!held.has(id)) return;
     const midi = held.get(id);
     held.delete(id);
-    if (![...held.values()].includes(midi)) root.querySelector(`[data-midi="${midi}"]`)?.classList.remove("down");
-    release(midi);
+    if (![...held.values()].includes(midi)) light(midi, false);
+    keys.release(midi);
   }
 
   root.addEventListener("pointerdown", (event) => {
@@ -88,17 +126,20 @@ export function keyboard(root, octaveText, noteName, press, release) {
   root.addEventListener("pointerleave", (event) => up(`pointer${event.pointerId}`));
 
   window.addEventListener("keydown", (event) => {
+    if (isTextField(event.target)) {
+      // Enter or Escape ends typing: the keys play again.
+      if (event.key === "Enter" || event.key === "Escape") root.focus();
+      return;
+    }
     if (event.repeat || event.ctrlKey || event.metaKey || event.altKey) return;
-    // Keys typed into a field are the field's; a ticked box leaves them to the keyboard.
-    const typing = event.target instanceof HTMLInputElement && event.target.type !== "checkbox";
-    if (typing || event.target instanceof HTMLSelectElement) return;
     if (event.code === OCTAVE_DOWN || event.code === OCTAVE_UP) {
-      octave = Math.min(HIGHEST_OCTAVE, Math.max(LOWEST_OCTAVE, octave + (event.code === OCTAVE_UP ? 1 : -1)));
-      draw();
+      event.preventDefault();
+      moveOctave(event.code === OCTAVE_UP ? 1 : -1);
       return;
     }
     const offset = keyOffset(event.code);
     if (offset === null) return;
+    // A drop-down or a box with focus would take the letter as its own.
     event.preventDefault();
     down(event.code, base() + offset);
   });
@@ -106,4 +147,13 @@ export function keyboard(root, octaveText, noteName, press, release) {
   window.addEventListener("blur", () => [...held.keys()].forEach(up));
 
   draw();
+  return {
+    // A key held from elsewhere (a MIDI note) as `id`, at a volume or the panel's.
+    hold: down,
+    release: up,
+    letGo(midi) {
+      for (const [id, heldMidi] of held) if (heldMidi === midi) held.delete(id);
+      light(midi, false);
+    },
+  };
 }

@@ -3,8 +3,10 @@
 // them.
 export const COPY_FORMS = { hex: "hex", "C array": "cArray", "db lines": "dbLines" };
 
+// Rejects when the page may not write the clipboard.
 export function copyText(text) {
-  return navigator.clipboard?.writeText(text).catch(() => {}) ?? Promise.resolve();
+  if (navigator.clipboard === undefined) return Promise.reject(new Error("no clipboard on this page"));
+  return navigator.clipboard.writeText(text);
 }
 
 export function download(bytes, name, type) {

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+// The rates a phrase's WAV is made at: the chip's own first.
+inline constexpr uint32_t PHRASE_WAV_RATES[] = {OUTPUT_SAMPLE_RATE, 48000, 44100};
+
 // The phrase's samples up to its end tick, each write made before the
 // sample phrase_sample_of_tick() gives for it. False when no chip can be
 // made.

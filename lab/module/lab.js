@@ -8,24 +8,31 @@
 const LAB_FUNCTIONS = [
   "lab_figures", "lab_note_parse", "lab_note_from_midi", "lab_note_name", "lab_voice_form",
   "lab_voice_parse", "lab_voice_field_count", "lab_voice_field_name", "lab_voice_field_max",
-  "lab_voice_field_modulator_only", "lab_voice_field_get", "lab_voice_field_set", "lab_event_writes",
+  "lab_voice_field_modulator_only", "lab_voice_field_get", "lab_voice_field_set", "lab_multiple_halves",
+  "lab_builtin_voice", "lab_instrument_name", "lab_rhythm_on_writes", "lab_rhythm_keys_write", "lab_rhythm_name",
+  "lab_bank_clear", "lab_bank_comment", "lab_bank_count", "lab_bank_voice", "lab_bank_add", "lab_bank_rename",
+  "lab_bank_duplicate", "lab_bank_delete", "lab_bank_move", "lab_bank_rip", "lab_instrument_read",
+  "lab_instrument_number", "lab_instrument_name_read", "lab_fui", "lab_envelope", "lab_event_writes",
   "lab_instrument_write", "lab_phrase_new", "lab_phrase_default", "lab_phrase_of_notes", "lab_bad_note",
-  "lab_phrase_add", "lab_phrase_end_tick", "lab_phrase_event", "lab_phrase_vgm",
-  "lab_phrase_wav", "lab_phrase_delete",
+  "lab_phrase_add", "lab_phrase_end_tick", "lab_phrase_tone_set", "lab_phrase_event", "lab_phrase_vgm",
+  "lab_phrase_wav", "lab_phrase_end_quiet", "lab_phrase_delete",
 ];
 
 // PhraseEventKind's values, by their index.
 const EVENT_KINDS = ["write", "keyOn", "keyOff"];
 // lab_voice_form's forms, by their number.
 const VOICE_FORMS = ["hex", "cArray", "dbLines", "fields"];
-// The scratch area: an event's nine words, a voice, three writes, a size.
+// The scratch area: an event's nine words, a voice, a size, sixteen writes.
 const AT_EVENT = 0;
 const AT_VOICE = 36;
-const AT_WRITES = 44;
-const AT_SIZE = 52;
-const SCRATCH = 56;
+const AT_SIZE = 44;
+const AT_WRITES = 48;
+const SCRATCH = 80;
 // lab_figures's, in its order.
-const FIGURES = ["masterClock", "sampleRate", "outputGain", "tickRate", "releaseTicks", "phraseMaxTicks"];
+const FIGURES = ["masterClock", "sampleRate", "outputGain", "tickRate", "releaseTicks", "phraseMaxTicks",
+  "rhythmMelodyChannels"];
+// lab_figures's rates of a WAV, after FIGURES.
+const WAV_RATES = 3;
 
 function bindLab(mod) {
   const api = bindModule(mod);
@@ -62,6 +69,10 @@ function bindLab(mod) {
     bytes(scratch + AT_VOICE, 8).set(values);
     return scratch + AT_VOICE;
   }
+  function writesOut(count) {
+    const out = bytes(scratch + AT_WRITES, 2 * count);
+    return Array.from({ length: count }, (_, i) => [out[2 * i], out[2 * i + 1]]);
+  }
   const noteOut = (packed) => (packed < 0 ? null : { fnum: packed & 0x1ff, block: packed >> 9 });
 
   function eventIn(event) {
@@ -85,7 +96,8 @@ function bindLab(mod) {
     try {
       const events = [];
       for (let i = 0; mod._lab_phrase_event(pointer, i, scratch + AT_EVENT); ++i) events.push(eventOut());
-      return { voice: Array.from(bytes(scratch + AT_VOICE, 8)), events, endTick: mod._lab_phrase_end_tick(pointer) };
+      return { voice: Array.from(bytes(scratch + AT_VOICE, 8)), toneSet: mod._lab_phrase_tone_set(pointer), events,
+        endTick: mod._lab_phrase_end_tick(pointer) };
     } finally {
       mod._lab_phrase_delete(pointer);
     }
@@ -97,7 +109,9 @@ function bindLab(mod) {
   function withPhrase(phrase, f) {
     const endTick = phrase?.endTick;
     if (!Number.isInteger(endTick) || endTick < 0 || endTick > 0xffffffff) throw tooLong();
-    const pointer = mod._lab_phrase_new(voiceIn(phrase.voice), endTick);
+    const toneSet = phrase.toneSet ?? 0;
+    checkInteger(toneSet, 0, 2, "toneSet");
+    const pointer = mod._lab_phrase_new(voiceIn(phrase.voice), endTick, toneSet);
     if (pointer === 0) throw tooLong();
     try {
       for (const event of phrase.events) {
@@ -119,10 +133,13 @@ function bindLab(mod) {
    * masterClock and sampleRate: the chip the files are made on; outputGain:
    * how much louder than the chip they are; tickRate: phrases count time in
    * ticks at this rate; releaseTicks: a phrase's release; phraseMaxTicks:
-   * the longest phrase.
+   * the longest phrase; rhythmMelodyChannels: the melody channels in rhythm
+   * mode.
    */
   mod._lab_figures(scratch);
   Array.from(words(scratch, FIGURES.length)).forEach((value, i) => { api[FIGURES[i]] = value; });
+  /** The rates a phrase's WAV is made at, the chip's own first. */
+  api.wavRates = Array.from(words(scratch + 4 * FIGURES.length, WAV_RATES));
 
   /** A note name ("C#4") or F-number and block ("277@4") as { fnum, block }, or null. */
   api.noteParse = (text) => withText(text, (address) => noteOut(mod._lab_note_parse(address)));
@@ -176,6 +193,25 @@ function bindLab(mod) {
     return bytes(scratch + AT_VOICE, 8).slice();
   };
 
+  /** ML 0-15's multiple of the note, times two (ML 0: 1, half the note). */
+  api.multipleTimesTwo = (ml) => {
+    checkInteger(ml, 0, 15, "ml");
+    return mod._lab_multiple_halves(ml);
+  };
+  /** The YM2413's names of its instruments, by number: 0 the user voice. Read when first asked for. */
+  let names = null;
+  Object.defineProperty(api, "instrumentNames", {
+    enumerable: true,
+    get: () => (names ??= Array.from({ length: 16 }, (_, n) => readText(mod._lab_instrument_name(n)))),
+  });
+  /** The bytes of built-in instrument 1-15 of tone set 0-2, as a Uint8Array. */
+  api.builtinVoice = (toneSet, instrument) => {
+    checkInteger(toneSet, 0, 2, "toneSet");
+    checkInteger(instrument, 1, 15, "instrument");
+    mod._lab_builtin_voice(toneSet, instrument, scratch + AT_VOICE);
+    return bytes(scratch + AT_VOICE, 8).slice();
+  };
+
   /**
    * Events: { tick, kind: "write", address, data }, { tick, kind: "keyOn",
    * channel, note, instrument, volume } or { tick, kind: "keyOff", channel,
@@ -184,9 +220,22 @@ function bindLab(mod) {
   api.eventWrites = (event) => {
     const count = mod._lab_event_writes(eventIn(event), scratch + AT_WRITES);
     if (count < 0) throw new RangeError(`an event out of range: ${event.kind} at ${event.tick}`);
-    const out = bytes(scratch + AT_WRITES, 2 * count);
-    return Array.from({ length: count }, (_, i) => [out[2 * i], out[2 * i + 1]]);
+    return writesOut(count);
   };
+  /** The writes that start rhythm mode, no drum keyed, as [address, data] pairs. */
+  api.rhythmOnWrites = () => writesOut(mod._lab_rhythm_on_writes(scratch + AT_WRITES));
+  /** Register 0x0E's write, as [address, data], with the drums of `held` (bit n: rhythmNames[n]) keyed. */
+  api.rhythmKeysWrite = (rhythmOn, held) => {
+    checkInteger(held, 0, 31, "held");
+    const packed = mod._lab_rhythm_keys_write(rhythmOn ? 1 : 0, held);
+    return [packed >> 8, packed & 0xff];
+  };
+  /** The drums' names by their bit in register 0x0E. Read when first asked for. */
+  let drums = null;
+  Object.defineProperty(api, "rhythmNames", {
+    enumerable: true,
+    get: () => (drums ??= Array.from({ length: 5 }, (_, n) => readText(mod._lab_rhythm_name(n)))),
+  });
   /** The write of a channel's instrument and volume, as [address, data]. */
   api.instrumentWrite = (channel, instrument, volume) => {
     checkInteger(channel, 0, 8, "channel");
@@ -206,9 +255,99 @@ function bindLab(mod) {
     if (bad === null) throw tooLong();
     return { bad };
   });
-  /** The phrase's VGM and WAV files, as the console writes them. */
+  /**
+   * The phrase's VGM and WAV files, as the console writes them; the WAV at
+   * one of wavRates (the chip's own, sampleRate, by default), on the
+   * phrase's tone set (toneSet, 0 when not given). A VGM cannot select a
+   * tone set: its GD3 notes say which one the phrase was made with.
+   */
   api.phraseVgm = (phrase) => withPhrase(phrase, (pointer) => fileOut(mod._lab_phrase_vgm(pointer, scratch + AT_SIZE)));
-  api.phraseWav = (phrase) => withPhrase(phrase, (pointer) => fileOut(mod._lab_phrase_wav(pointer, scratch + AT_SIZE)));
+  api.phraseWav = (phrase, rate = api.sampleRate) => {
+    if (!api.wavRates.includes(rate)) throw new RangeError(`a WAV is made at ${api.wavRates.join(", ")} Hz, not ${rate}`);
+    return withPhrase(phrase, (pointer) => fileOut(mod._lab_phrase_wav(pointer, rate, scratch + AT_SIZE)));
+  };
+  /**
+   * The phrase ended where its sound has died away: within 1 of silence
+   * (as the WAV holds it) for a tenth of a second after its last event, at
+   * most 5 s after it; a new phrase.
+   */
+  api.phraseEndedQuiet = (phrase) => withPhrase({ ...phrase, endTick: phrase?.events?.at(-1)?.tick ?? 0 }, (pointer) => {
+    const endTick = mod._lab_phrase_end_quiet(pointer);
+    if (endTick === 0) throw new Error("no chip could be made");
+    return { ...phrase, endTick };
+  });
+  // Calls f with the bytes' address in the module.
+  function withBytes(data, f) {
+    const address = mod._malloc(Math.max(1, data.length));
+    if (address === 0) throw new Error("no memory for the file");
+    try {
+      bytes(address, data.length).set(data);
+      return f(address);
+    } finally {
+      mod._free(address);
+    }
+  }
+  // A change's answer: nothing, or an Error saying why nothing changed.
+  function changed(address) {
+    const error = readText(address);
+    if (error !== "") throw new Error(error);
+  }
+
+  /**
+   * The voice bank, as the console's bank and rip commands keep it: names
+   * unique, changes refused with an Error saying why. bank.voices() lists
+   * { name, voice, comment }.
+   */
+  api.bank = {
+    clear: () => mod._lab_bank_clear(),
+    voices: () => Array.from({ length: mod._lab_bank_count() }, (_, i) => {
+      const name = readText(mod._lab_bank_voice(i, scratch + AT_VOICE));
+      const voice = Array.from(bytes(scratch + AT_VOICE, 8));
+      return { name, voice, comment: readText(mod._lab_bank_comment(i)) };
+    }),
+    add: (name, voice, comment = "") => withText(name, (nameAt) => withText(comment, (commentAt) =>
+      changed(mod._lab_bank_add(nameAt, voiceIn(voice), commentAt)))),
+    rename: (index, name) => withText(name, (address) => changed(mod._lab_bank_rename(index, address))),
+    duplicate: (index) => changed(mod._lab_bank_duplicate(index)),
+    remove: (index) => changed(mod._lab_bank_delete(index)),
+    move: (from, to) => changed(mod._lab_bank_move(from, to)),
+    /** A VGM file's (inflated) user voices as the bank, named as `rip` names them. */
+    rip: (data, source) => withBytes(data, (address) => withText(source, (name) =>
+      changed(mod._lab_bank_rip(address, data.length, name)))),
+  };
+  /**
+   * Operator side's (0 modulator, 1 carrier) envelope as the chip runs it:
+   * the voice keyed on with note { fnum, block } at tick 0 and off at
+   * keyOffTick, at `points` even steps to endTick; levels 0 (loudest) to
+   * 127 (silent).
+   */
+  api.envelope = (voice, side, note, keyOffTick, endTick, points) => {
+    checkInteger(points, 1, 4096, "points");
+    const out = mod._malloc(points);
+    if (out === 0) throw new Error("no memory for the envelope");
+    try {
+      if (!mod._lab_envelope(voiceIn(voice), side, note.fnum, note.block, keyOffTick, endTick, points, out)) {
+        throw new RangeError("no envelope of these arguments");
+      }
+      return Array.from(bytes(out, points));
+    } finally {
+      mod._free(out);
+    }
+  };
+  /** A .fui or .dmp file's voice: { name, voice, instrument }, or an Error saying what is wrong. */
+  api.readInstrument = (data, kind) => {
+    const kinds = ["fui", "dmp"];
+    if (!kinds.includes(kind)) throw new RangeError(`${kind} is not fui or dmp`);
+    withBytes(data, (address) => changed(mod._lab_instrument_read(address, data.length, kinds.indexOf(kind), scratch + AT_VOICE)));
+    const voice = Array.from(bytes(scratch + AT_VOICE, 8));
+    return { name: readText(mod._lab_instrument_name_read()), voice, instrument: mod._lab_instrument_number() };
+  };
+  /** The voice, or built-in instrument 1-15 of the tone set, as a .fui file. */
+  api.fui = (name, toneSet, instrument, voice) => {
+    checkInteger(toneSet, 0, 2, "toneSet");
+    checkInteger(instrument, 0, 15, "instrument");
+    return withText(name, (address) => fileOut(mod._lab_fui(address, toneSet, instrument, voiceIn(voice), scratch + AT_SIZE)));
+  };
   return api;
 }
 

@@ -62,6 +62,17 @@ test("the step's note plays on the lab's chip while held", async () => {
   assert.equal(await page.evaluate(() => window.lab.held()), 0);
 });
 
+test("a click's setting goes through undo: the panel's edits come back", async () => {
+  await page.fill("#lab-panel input.bytes", "21 21 00 08 F0 F0 06 06");
+  const point = await pointAt(page, 3);
+  await page.mouse.click(point.x, point.y);
+  assert.equal(await panelBytes(page), lookup(3).voice);
+  await page.click("#lab-undo");
+  assert.equal(await panelBytes(page), "21 21 00 08 F0 F0 06 06");
+  await page.click("#lab-redo");
+  assert.equal(await panelBytes(page), lookup(3).voice);
+});
+
 test("nothing went wrong on the page", () => {
   assert.deepEqual(problems, []);
 });

@@ -1,18 +1,18 @@
 // Debian's headless Chromium through playwright-core, with a page opened
 // from disk as a user would open it; whatever goes wrong on the page is
-// collected in `problems`.
+// collected in `problems`. The window is 1760x1000 unless `viewport` says.
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 
-export async function openPage(file) {
+export async function openPage(file, viewport = { width: 1760, height: 1000 }) {
   const userData = mkdtempSync(join(tmpdir(), "vantor-chromium-"));
   const browser = await chromium.launchPersistentContext(userData, {
     executablePath: "/usr/bin/chromium",
     headless: true,
-    viewport: { width: 1760, height: 1000 },
+    viewport,
     args: [
       "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",

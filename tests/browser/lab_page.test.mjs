@@ -214,21 +214,24 @@ describe("the lab played", () => {
         stats: context.playbackStats ? { ...context.playbackStats.toJSON?.() ?? context.playbackStats } : null };
     });
     const keys = ["KeyZ", "KeyX", "KeyC", "KeyV", "KeyB", "KeyN", "KeyM", "KeyQ", "KeyW"];
+    await page.click("#lab-record");
+    await leaveFields(page);
     for (const code of keys) await page.keyboard.down(code);
     assert.equal(await page.evaluate(() => window.lab.held()), 9);
     const before = await stats();
     await page.waitForTimeout(3000);
     const during = await stats();
     for (const code of keys) await page.keyboard.up(code);
+    await page.click("#lab-record");
     console.log(`context at ${during.rate} Hz: baseLatency ${during.base} s, outputLatency ${during.output} s`);
     console.log(`playbackStats over 3 s of nine notes: ${JSON.stringify(before.stats)} -> ${JSON.stringify(during.stats)}`);
     await page.screenshot({ path: process.env.LAB_SCREENSHOT });
-    const phrase = await page.evaluate(() => window.lab.phrase());
+    const phrase = await page.evaluate(() => window.lab.take());
     const channels = phrase.events.filter((e) => e.kind === "keyOn").slice(-9).map((e) => e.channel);
     assert.equal(new Set(channels).size, 9, "nine notes on nine channels");
   });
 
-  test("the phrase played downloads as a VGM whose writes, played natively, give the WAV", async () => {
+  test("the take downloads as a VGM whose writes, played natively, give the WAV", async () => {
     const files = {};
     for (const kind of ["wav", "vgm"]) {
       const [download] = await Promise.all([page.waitForEvent("download"), page.click(`#lab-${kind}`)]);

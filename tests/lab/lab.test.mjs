@@ -64,6 +64,24 @@ describe('phrases', () => {
     }
   });
 
+  test('at each rate and tone set the console takes, the WAV and the VGM equal the console\'s; other rates are refused', () => {
+    for (const [rate, toneSet] of [[48000, 1], [44100, 2], [49716, 2]]) {
+      const run = consoleRun([...hex(VOICES[1]), '--notes', 'C4,G4', '--rate', String(rate), '--tone-set', String(toneSet),
+        '--vgm', 'p.vgm', '--wav', 'p.wav'], ['p.vgm', 'p.wav']);
+      assert.equal(run.status, 0, run.err);
+      const phrase = { ...ym.phraseOfNotes(VOICES[1], 'C4,G4').phrase, toneSet };
+      const wav = Buffer.from(ym.phraseWav(phrase, rate));
+      assert.ok(wav.equals(Buffer.from(run.files[1])), `${rate} Hz, tone set ${toneSet}`);
+      assert.equal(wav.readUInt32LE(24), rate);
+      assert.deepEqual(ym.phraseVgm(phrase), run.files[0], `tone set ${toneSet}`);
+    }
+    assert.deepEqual(ym.wavRates, [49716, 48000, 44100]);
+    for (const rate of [22050, 0, 49716.5]) {
+      assert.throws(() => ym.phraseWav(ym.phraseDefault(VOICES[0]), rate), RangeError, String(rate));
+    }
+    assert.throws(() => ym.phraseVgm({ ...ym.phraseDefault(VOICES[0]), toneSet: 3 }), RangeError);
+  });
+
   test('a list with something that is no note is refused, naming it as the console does', () => {
     for (const list of ['C4,H4,D4', 'C4,', ',C4', 'G8', 'Cb-1', 'c4', 'C10', 'C#-2', '512@0', '0@8', '-1@2',
       '1@-0', 'C4 ', 'C♯4', '0x10@2', '+1@2', '000000000000000000000512@1']) {
