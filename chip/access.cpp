@@ -40,3 +40,8 @@ int16_t chip_track_output(const Ym2413Chip* chip, uint32_t track) {
     if (chip == nullptr || track >= 14) return 0;
     return chip->track_out[track];
 }
+
+uint32_t chip_slot_envelope(const Ym2413Chip* chip, uint32_t slot) {
+    if (chip == nullptr || slot >= 18) return 0;
+    return chip->slots[slot].env_level;
+}

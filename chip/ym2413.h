@@ -113,6 +113,9 @@ void chip_get_patch(const Ym2413Chip* chip, uint32_t index, FmPatch* patch);  //
 // HH 10, SD 11, TOM 12, CYM 13); a muted track, or one the mode does not
 // use, holds its last value.
 int16_t chip_track_output(const Ym2413Chip* chip, uint32_t track);
+// The envelope level of slot 0-17 (2n channel n's modulator, 2n+1 its
+// carrier): 0 loudest, 127 silent.
+uint32_t chip_slot_envelope(const Ym2413Chip* chip, uint32_t slot);
 
 #if defined(__GNUC__) && !defined(_WIN32)
 #pragma GCC visibility pop

@@ -123,6 +123,7 @@ export interface Ym2413 {
   /** patch: the address of one FmPatch (52 bytes), filled in. */
   chip_get_patch(chip: number, index: number, patch: number): void;
   chip_track_output(chip: number, track: number): number;
+  chip_slot_envelope(chip: number, slot: number): number;
 }
 
 /** Instantiates the module once (its bytes are inside this file); later calls give the same one. */

@@ -441,7 +441,7 @@ int32_t lab_envelope(const uint8_t* voice, uint32_t side, uint32_t fnum, uint32_
         for (; done <= at; ++done) {
             chip_render_mono(chip);
         }
-        levels[point] = uint8_t(chip->slots[side].env_level);
+        levels[point] = uint8_t(chip_slot_envelope(chip, side));
     }
     chip_destroy(chip);
     return 1;

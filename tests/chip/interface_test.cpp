@@ -57,6 +57,7 @@ TEST(Interface, NullPointersAreIgnored) {
         [] { EXPECT_EQ(chip_channel_pan(nullptr, 0), 0); },
         [] { EXPECT_EQ(chip_channel_voice(nullptr, 0), 0u); },
         [] { EXPECT_EQ(chip_track_output(nullptr, 0), 0); },
+        [] { EXPECT_EQ(chip_slot_envelope(nullptr, 0), 0u); },
         [&] { chip_channel_gains(chip, 0, nullptr); },
         [&] { chip_get_patch(chip, 0, nullptr); },
     };
@@ -151,6 +152,32 @@ TEST(Interface, TrackOutputFollowsTheRender) {
     EXPECT_TRUE(sounded);
     EXPECT_EQ(chip_track_output(chip, 14), 0);
     EXPECT_EQ(chip_track_output(chip, 0xFFFFFFFF), 0);
+    chip_destroy(chip);
+}
+
+// A keyed carrier's envelope leaves silence through its attack and falls
+// back to it after a key-off with a fast release; a slot out of range reads 0.
+TEST(Interface, SlotEnvelopeFollowsTheKey) {
+    Ym2413Chip* chip = chip_create(3579545, 0);
+    ASSERT_NE(chip, nullptr);
+    const uint8_t voice[8] = {0x20, 0x21, 0x00, 0x00, 0xF0, 0xFF, 0x00, 0x0F};
+    for (uint32_t i = 0; i < 8; ++i) {
+        chip_write_register(chip, i, voice[i]);
+    }
+    EXPECT_EQ(chip_slot_envelope(chip, 7), 127u);
+    chip_write_register(chip, 0x33, 0x00);
+    chip_write_register(chip, 0x13, 0x15);
+    chip_write_register(chip, 0x23, 0x19);
+    for (int i = 0; i < 2000; ++i) {
+        chip_render_mono(chip);
+    }
+    EXPECT_LT(chip_slot_envelope(chip, 7), 16u);
+    chip_write_register(chip, 0x23, 0x09);
+    for (int i = 0; i < 20000; ++i) {
+        chip_render_mono(chip);
+    }
+    EXPECT_EQ(chip_slot_envelope(chip, 7), 127u);
+    EXPECT_EQ(chip_slot_envelope(chip, 18), 0u);
     chip_destroy(chip);
 }
 
