@@ -476,11 +476,7 @@ Outcome render_and_write(const SweepUiOps* ui, const SweepDescription& d, const 
         return failure;
     }
     RunUi run(ui, frequency, int(sweep_step_count(d)));
-    // A stop asked for while planning is seen here, before the first step,
-    // however quickly the rendering would end.
-    if (!run.enter("rendering")) {
-        return STOPPED;
-    }
+    run.phase("rendering");
     const Outcome rendered = d.key == SweepKey::Held ? render_held(ui, d, run, out) : render_each(ui, d, run, out);
     if (!rendered.text.empty()) {
         return rendered;

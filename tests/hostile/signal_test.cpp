@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 #include <sstream>
@@ -43,14 +44,18 @@ std::vector<std::string> phases_after(const std::string& err, const std::string&
 
 struct Stop {
     const char* phase;
-    // Where a stop in this phase is seen: at the next phase at the latest
-    // when the phase cannot be cut short (planning takes no time).
+    // The phases a run stopped in this phase may still enter, in order. A
+    // stop is seen at the run's next look at the user: every 0.1 s while it
+    // renders, and as each phase after the rendering begins. So after
+    // planning, which takes no time, the rendering, and the labels when the
+    // rendering ends before its first look; after a rendering that quick,
+    // the labels.
     std::vector<std::string> later_phases;
 };
 
 const Stop STOPS[] = {
-    {"planning", {"rendering"}},
-    {"rendering", {}},
+    {"planning", {"rendering", "labels"}},
+    {"rendering", {"labels"}},
     {"labels", {}},
     {"writing", {}},
     {"replacing", {}},
@@ -73,7 +78,11 @@ void expect_stopped(const std::vector<std::string>& sweep, const Stop& stop, int
 
     EXPECT_EQ(finished.status, status) << finished.err;
     EXPECT_EQ(finished.out, std::string(TEXT_STOPPED) + "\n");
-    EXPECT_EQ(phases_after(finished.err, stop.phase), stop.later_phases) << finished.err;
+    const std::vector<std::string> entered = phases_after(finished.err, stop.phase);
+    EXPECT_LE(entered.size(), stop.later_phases.size()) << finished.err;
+    EXPECT_TRUE(std::equal(entered.begin(), entered.begin() + std::min(entered.size(), stop.later_phases.size()),
+                           stop.later_phases.begin()))
+        << finished.err;
     EXPECT_EQ(read_file(dir.file("s.wav")), "old sweep");
     EXPECT_EQ(read_file(dir.file("s.json")), "old description");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"s.json", "s.wav"}));
