@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     std::vector<int16_t> samples;
-    const std::string problem = read_described_sweep(d, samples);
+    const std::string problem = read_sweep_file(d, samples);
     if (problem.empty() &&
         (wav_size != sweep_file_bytes(d) || samples.size() != sweep_step_count(d) * d.samples_per_step)) {
         std::abort();
