@@ -249,11 +249,40 @@ test("the C functions take null pointers and out-of-range voices without a trap,
   assert.ok(Buffer.from(moduleMemory()).equals(memory), "nothing written");
   ym.free(block);
   for (const read of [ym.chip_read_register, ym.chip_key_bits, ym.chip_rhythm_on, ym.chip_variant,
-    ym.chip_output_rate, ym.chip_mute_mask, ym.chip_channel_pan, ym.chip_channel_voice, ym.chip_track_output]) {
+    ym.chip_output_rate, ym.chip_mute_mask, ym.chip_channel_pan, ym.chip_channel_voice, ym.chip_track_output,
+    ym.chip_slot_envelope]) {
     assert.equal(read(0, 0), 0, read.name);
   }
   ym.chip_destroy(chip);
   ym.free(out);
+});
+
+test("the C accessors read back what the class set", () => {
+  const chip = new ym.Chip(3579545, 44100);
+  chip.writeRegister(0x1B, 0x9C);  // mirrors 0x12
+  chip.writeRegister(0x34, 0x5A);
+  chip.writeRegister(0x0E, 0x30);
+  chip.setPan(3, 1);
+  chip.setGains(13, 0.25, 1.5);
+  chip.setMuteMask(0x0A05);
+  chip.setVariant(1);
+  const p = chip.pointer;
+  assert.equal(ym.chip_read_register(p, 0x12), 0x9C);
+  assert.equal(ym.chip_channel_voice(p, 4), 5);
+  assert.equal(ym.chip_rhythm_on(p), 1);
+  assert.equal(ym.chip_key_bits(p), 3 << 12);
+  assert.equal(ym.chip_channel_pan(p, 3), 1);
+  assert.equal(ym.chip_mute_mask(p), 0x0A05);
+  assert.equal(ym.chip_variant(p), 1);
+  assert.equal(ym.chip_output_rate(p), 44100);
+  const out = ym.malloc(52);
+  ym.chip_channel_gains(p, 13, out);
+  assert.deepEqual([...new Float32Array(ym.memory.buffer, out, 2)], [0.25, 1.5]);
+  ym.chip_get_patch(p, 11, out);
+  assert.deepEqual(patchPair([...new Uint32Array(ym.memory.buffer, out, 13), ...new Uint32Array(13)])[0],
+    ym.builtinPatch(0, 5)[1]);
+  ym.free(out);
+  chip.destroy();
 });
 
 // A chip playing voice 1 (patch entries 2 and 3), not yet rendered.
@@ -434,31 +463,4 @@ test("an argument's getter that grows the module's memory changes nothing of the
   assert.throws(() => hostile.renderMono(stale), TypeError, "a view of the memory before it grew");
   hostile.destroy();
   control.destroy();
-
-test("the C accessors read back what the class set", () => {
-  const chip = new ym.Chip(3579545, 44100);
-  chip.writeRegister(0x1B, 0x9C);  // mirrors 0x12
-  chip.writeRegister(0x34, 0x5A);
-  chip.writeRegister(0x0E, 0x30);
-  chip.setPan(3, 1);
-  chip.setGains(13, 0.25, 1.5);
-  chip.setMuteMask(0x0A05);
-  chip.setVariant(1);
-  const p = chip.pointer;
-  assert.equal(ym.chip_read_register(p, 0x12), 0x9C);
-  assert.equal(ym.chip_channel_voice(p, 4), 5);
-  assert.equal(ym.chip_rhythm_on(p), 1);
-  assert.equal(ym.chip_key_bits(p), 3 << 12);
-  assert.equal(ym.chip_channel_pan(p, 3), 1);
-  assert.equal(ym.chip_mute_mask(p), 0x0A05);
-  assert.equal(ym.chip_variant(p), 1);
-  assert.equal(ym.chip_output_rate(p), 44100);
-  const out = ym.malloc(52);
-  ym.chip_channel_gains(p, 13, out);
-  assert.deepEqual([...new Float32Array(ym.memory.buffer, out, 2)], [0.25, 1.5]);
-  ym.chip_get_patch(p, 11, out);
-  assert.deepEqual(patchPair([...new Uint32Array(ym.memory.buffer, out, 13), ...new Uint32Array(13)])[0],
-    ym.builtinPatch(0, 5)[1]);
-  ym.free(out);
-  chip.destroy();
 });
