@@ -166,3 +166,7 @@ void chip_assign_voice(Ym2413Chip* chip, uint32_t channel, uint32_t voice) {
     chip->slots[2 * channel].dirty |= DIRTY_ALL;
     chip->slots[2 * channel + 1].dirty |= DIRTY_ALL;
 }
+
+uint32_t patch_multiple_x2(uint32_t multiple) {
+    return multiple < 16 ? uint32_t(multiple_x2_table[multiple]) : 0;
+}

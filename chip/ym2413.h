@@ -92,6 +92,9 @@ void chip_set_patch(Ym2413Chip* chip, uint32_t index, const FmPatch* patch);
 void patch_unpack(const uint8_t voice[8], FmPatch out[2]);
 void patch_pack(const FmPatch patches[2], uint8_t voice[8]);
 void patch_unpack_builtin(uint8_t tone_set, uint8_t voice, FmPatch out[2]);
+// The frequency multiple of ML 0-15, times two (ML 0 gives 1: half the
+// note; ML 14 gives 30); 0 for an ML above 15.
+uint32_t patch_multiple_x2(uint32_t multiple);
 
 // Reading a chip. The accessors change nothing; they return 0, or write
 // nothing, for a null chip or array or an entry out of range.

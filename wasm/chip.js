@@ -11,7 +11,7 @@ const C_FUNCTIONS = [
   "chip_set_patch", "patch_unpack", "patch_pack", "patch_unpack_builtin",
   "chip_read_register", "chip_key_bits", "chip_rhythm_on", "chip_variant", "chip_output_rate",
   "chip_mute_mask", "chip_channel_pan", "chip_channel_gains", "chip_channel_voice", "chip_get_patch",
-  "chip_track_output", "chip_slot_envelope",
+  "chip_track_output", "chip_slot_envelope", "patch_multiple_x2",
 ];
 
 // FmPatch: thirteen 32-bit fields in this order, with their limits.

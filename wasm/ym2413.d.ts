@@ -124,6 +124,7 @@ export interface Ym2413 {
   chip_get_patch(chip: number, index: number, patch: number): void;
   chip_track_output(chip: number, track: number): number;
   chip_slot_envelope(chip: number, slot: number): number;
+  patch_multiple_x2(multiple: number): number;
 }
 
 /** Instantiates the module once (its bytes are inside this file); later calls give the same one. */

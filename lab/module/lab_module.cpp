@@ -13,7 +13,6 @@
 #include "phrase.h"
 #include "phrase_wav.h"
 #include "rhythm.h"
-#include "tables.h"
 #include "vgm.h"
 #include "vgm_rip.h"
 #include "voice_formats.h"
@@ -237,7 +236,7 @@ int32_t lab_voice_field_set(uint8_t* voice, int32_t field, int32_t side, uint32_
 
 // ML's multiple, times two (ML 0 gives 1: half the note); -1 for no ML.
 int32_t lab_multiple_halves(int32_t ml) {
-    return ml >= 0 && ml < int32_t(std::size(multiple_x2_table)) ? multiple_x2_table[ml] : -1;
+    return ml >= 0 && ml < 16 ? int32_t(patch_multiple_x2(uint32_t(ml))) : -1;
 }
 
 // The YM2413's name of instrument 0-15 (0 the user voice), or "".

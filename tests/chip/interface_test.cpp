@@ -181,6 +181,16 @@ TEST(Interface, SlotEnvelopeFollowsTheKey) {
     chip_destroy(chip);
 }
 
+// ML's multiple as the phase increments use it: half the note for ML 0,
+// and 10/11, 12/13, 14/15 alike.
+TEST(Interface, MultiplesTimesTwo) {
+    const uint32_t expected[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
+    for (uint32_t ml = 0; ml < 16; ++ml) {
+        EXPECT_EQ(patch_multiple_x2(ml), expected[ml]) << ml;
+    }
+    EXPECT_EQ(patch_multiple_x2(16), 0u);
+}
+
 TEST(Interface, EntriesOutOfRangeAreIgnored) {
     Ym2413Chip* chip = chip_create(3579545, 0);
     ASSERT_NE(chip, nullptr);
