@@ -275,6 +275,7 @@ test("the C accessors read back what the class set", () => {
   assert.equal(ym.chip_mute_mask(p), 0x0A05);
   assert.equal(ym.chip_variant(p), 1);
   assert.equal(ym.chip_output_rate(p), 44100);
+  assert.equal(ym.patch_multiple_x2(14), 30);
   const out = ym.malloc(52);
   ym.chip_channel_gains(p, 13, out);
   assert.deepEqual([...new Float32Array(ym.memory.buffer, out, 2)], [0.25, 1.5]);
