@@ -69,6 +69,8 @@ constexpr char TEXT_ATLAS_NOT_A_SWEEP[] =
 constexpr char TEXT_ATLAS_NOT_DESCRIBED[] =
     " is not the sweep its description tells of (its size or header differ); it is left as it is\n"
     "and no atlas is written";
+constexpr char TEXT_STEP_NOT_DESCRIBED[] =
+    " is not the sweep its description tells of (its size or header differ), so its steps cannot be told";
 constexpr char TEXT_ATLAS_FIELDS[] = "an atlas shows sweeps of one to four varied fields; this one varies ";
 constexpr char TEXT_ATLAS_WROTE[] = "wrote";
 

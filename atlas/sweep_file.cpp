@@ -1,13 +1,10 @@
 #include "sweep_file.h"
 
 #include "layout.h"
-#include "platform.h"
-#include "sweep_job.h"
+#include "sweep_file_header.h"
 #include "texts.h"
-#include "wav.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -57,39 +54,6 @@ std::string atlas_limits(const SweepDescription& d) {
     return "";
 }
 
-// Reads a file of `file_bytes` that starts with `expected`; any other file
-// is `not_ours`. Read piece by piece, straight into the samples.
-std::string read_samples(const std::string& path, uint64_t file_bytes, const uint8_t expected[WAV_HEADER_BYTES],
-                         uint64_t sample_count, const char* not_ours, std::vector<int16_t>& samples) {
-    InputFile in;
-    if (!in.open(path)) {
-        return path + TEXT_ATLAS_CANNOT_READ + " (" + in.reason() + ")";
-    }
-    if (in.size() != file_bytes) {
-        return path + not_ours;
-    }
-    uint8_t header[WAV_HEADER_BYTES];
-    if (!in.read(header, WAV_HEADER_BYTES)) {
-        return path + TEXT_ATLAS_CANNOT_READ + " (" + in.reason() + ")";
-    }
-    if (std::memcmp(header, expected, WAV_HEADER_BYTES) != 0) {
-        return path + not_ours;
-    }
-    samples.resize(size_t(sample_count));
-    std::vector<uint8_t> bytes(2 * std::min<size_t>(READ_SAMPLES, samples.size()));
-    for (size_t at = 0; at < samples.size();) {
-        const size_t count = std::min(READ_SAMPLES, samples.size() - at);
-        if (!in.read(bytes.data(), 2 * count)) {
-            return path + TEXT_ATLAS_CANNOT_READ + " (" + in.reason() + ")";
-        }
-        for (size_t i = 0; i < count; ++i) {
-            samples[at + i] = static_cast<int16_t>(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
-        }
-        at += count;
-    }
-    return "";
-}
-
 }  // namespace
 
 std::string read_sweep_file(const SweepDescription& d, std::vector<int16_t>& samples) {
@@ -97,11 +61,24 @@ std::string read_sweep_file(const SweepDescription& d, std::vector<int16_t>& sam
     if (!too_large.empty()) {
         return too_large;
     }
-    const uint64_t sample_count = sweep_step_count(d) * d.samples_per_step;
-    const uint64_t file_bytes = sweep_file_bytes(d);
-    uint8_t expected[WAV_HEADER_BYTES];
-    wav_header(expected, uint32_t(sample_count * 2), uint32_t(file_bytes - WAV_HEADER_BYTES - sample_count * 2));
     // Today's file is refused with its size and format spelled out.
-    const char* not_ours = d.described ? TEXT_ATLAS_NOT_DESCRIBED : TEXT_ATLAS_NOT_A_SWEEP;
-    return read_samples(d.file, file_bytes, expected, sample_count, not_ours, samples);
+    InputFile in;
+    const std::string opened =
+        sweep_file_open(d, in, d.described ? TEXT_ATLAS_NOT_DESCRIBED : TEXT_ATLAS_NOT_A_SWEEP);
+    if (!opened.empty()) {
+        return opened;
+    }
+    samples.resize(size_t(sweep_step_count(d) * d.samples_per_step));
+    std::vector<uint8_t> bytes(2 * std::min<size_t>(READ_SAMPLES, samples.size()));
+    for (size_t at = 0; at < samples.size();) {
+        const size_t count = std::min(READ_SAMPLES, samples.size() - at);
+        if (!in.read(bytes.data(), 2 * count)) {
+            return d.file + TEXT_ATLAS_CANNOT_READ + " (" + in.reason() + ")";
+        }
+        for (size_t i = 0; i < count; ++i) {
+            samples[at + i] = static_cast<int16_t>(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
+        }
+        at += count;
+    }
+    return "";
 }

@@ -49,6 +49,11 @@ int console_bad_number(const char* name, int64_t max, const char* text);
 // into `out`: 0, or the exit status after the error is shown.
 int console_read_sweep(const char* path, SweepDescription* out);
 
+// The sweep file a description names must be there and be the file it
+// describes (size and header; its samples are not read): 0, or the exit
+// status after the error is shown.
+int console_check_sweep_file(const SweepDescription& sweep);
+
 // One progress update on stderr: on a terminal (`bar`) a bar with the
 // percentage and the text, redrawn in place; otherwise the text on a line
 // of its own.

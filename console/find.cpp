@@ -99,6 +99,10 @@ int run_find_command(int argc, char** argv) {
         if (status != 0) {
             return status;
         }
+        const int file_status = console_check_sweep_file(sweep);
+        if (file_status != 0) {
+            return file_status;
+        }
     }
     return find_by_name(settings_text, sweep);
 }

@@ -26,6 +26,12 @@ int run_step_command(int argc, char** argv) {
     if (!parse_decimal(argv[1], 0, last, &j)) {
         return console_bad_number("J", last, argv[1]);
     }
+    if (described) {
+        const int status = console_check_sweep_file(sweep);
+        if (status != 0) {
+            return status;
+        }
+    }
     std::fputs(describe_step(sweep, uint64_t(j)).c_str(), stdout);
     return 0;
 }

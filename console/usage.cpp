@@ -1,6 +1,7 @@
 // What every sub-command shares: bad-usage reports, the sweep read back
 // and the progress shown on stderr.
 #include "commands.h"
+#include "sweep_file_header.h"
 #include "sweep_image.h"
 #include "sweep_json.h"
 #include "texts.h"
@@ -68,13 +69,25 @@ int console_output_problem(const OutputProblem& problem) {
     return 1;
 }
 
-int console_read_sweep(const char* path, SweepDescription* out) {
-    const std::string error = sweep_read_description(path, out);
+namespace {
+
+int shown_error(const std::string& error) {
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", TEXT_CONSOLE_NAME, error.c_str());
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int console_read_sweep(const char* path, SweepDescription* out) {
+    return shown_error(sweep_read_description(path, out));
+}
+
+int console_check_sweep_file(const SweepDescription& sweep) {
+    InputFile in;
+    return shown_error(sweep_file_open(sweep, in, TEXT_STEP_NOT_DESCRIBED));
 }
 
 void show_progress(bool bar, int done, int total, const std::string& text) {

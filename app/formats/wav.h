@@ -10,6 +10,8 @@
 #include <string>
 
 constexpr uint32_t WAV_HEADER_BYTES = 44;
+// The largest RIFF size field, the file's length - 8.
+constexpr uint64_t WAV_MAX_RIFF_BYTES = 0xFFFFFFFF;
 
 // RIFF/WAVE header of 16-bit mono samples at sample_rate: data_bytes of
 // samples, then tail_bytes of further chunks. The caller keeps 36 + data +

@@ -26,8 +26,6 @@ namespace {
 
 // A UI tick comes when the clock has moved on by more than this.
 constexpr long UI_TICK_MS = 100;
-// The largest RIFF size field, the file's length - 8.
-constexpr uint64_t WAV_MAX_RIFF_BYTES = 0xFFFFFFFF;
 // A streamed file goes to disk in pieces of this size.
 constexpr uint32_t STREAM_BUFFER_BYTES = 1 << 20;
 // An `each` sweep is rendered in batches of about this size, written

@@ -324,8 +324,28 @@ TEST(Hostile, EveryCommandRefusesWhatItMustNotTouchAndChangesNothing) {
              unlink(t.dir.file("t.wav").c_str());
              mkfifo(t.dir.file("t.wav").c_str(), 0644);
          }},
-        // Step numbers past 32 bits.
-        {"2^33 steps, the last", {"step", "8589934591", "--sweep", "t.json"}, 0, "", {"t.json"},
+        // The sweep file a description names, held to it before a step is told.
+        {"step, the sweep file gone", {"step", "0", "--sweep", "t.json"}, 1, "t.wav: cannot be read (No such file",
+         {"t.json"}, [](Folder& t) {
+             t.craft("\"file\": \"s.wav\"", "\"file\": \"t.wav\"");
+             unlink(t.dir.file("t.wav").c_str());
+         }},
+        {"find, the sweep file one sample short", {"find", "vol=15", "--sweep", "t.json"}, 1,
+         std::string("t.wav") + TEXT_STEP_NOT_DESCRIBED, {"t.json", "t.wav"}, [](Folder& t) {
+             t.craft("\"file\": \"s.wav\"", "\"file\": \"t.wav\"");
+             const std::string wav = read_file(t.dir.file("t.wav"));
+             write_file(t.dir.file("t.wav"), wav.substr(0, wav.size() - 2));
+         }},
+        {"step, the sweep file at another rate", {"step", "1", "--sweep", "t.wav"}, 1,
+         std::string("t.wav") + TEXT_STEP_NOT_DESCRIBED, {"t.json", "t.wav"}, [](Folder& t) {
+             t.craft("\"file\": \"s.wav\"", "\"file\": \"t.wav\"");
+             std::string wav = read_file(t.dir.file("t.wav"));
+             wav[24] = char(0x44);  // 44,100 Hz, 0xAC44
+             wav[25] = char(0xAC);
+             write_file(t.dir.file("t.wav"), wav);
+         }},
+        // Step numbers past 32 bits; no sweep file of 2^33 steps can exist.
+        {"2^33 steps, the last", {"step", "8589934591", "--sweep", "t.json"}, 1, "cannot be read", {"t.json"},
          describe(all_notes() + "," + field("mod.ML", 16) + "," + field("mod.AR", 16) + "," + field("mod.DR", 16) + "," + field("mod.SL", 16) + "," + field("mod.RR", 16) + "," + field("vol", 2), uint64_t(1) << 33)},
         {"2^33 steps, one past", {"step", "8589934592", "--sweep", "t.json"}, 2,
          "from 0 to 8589934591, not '8589934592'", {"t.json"}, describe(all_notes() + "," + field("mod.ML", 16) + "," + field("mod.AR", 16) + "," + field("mod.DR", 16) + "," + field("mod.SL", 16) + "," + field("mod.RR", 16) + "," + field("vol", 2), uint64_t(1) << 33)},
