@@ -1,5 +1,6 @@
 // ym2413-vantor: the tone sweep as a Linux console program.
 #include "commands.h"
+#include "platform.h"
 #include "sweep_options.h"
 #include "texts.h"
 
@@ -48,6 +49,8 @@ int finish(int status) {
 int run(int argc, char** argv) {
     // A file-size limit then shows as a failed write, not as a crash.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A stop leaves no temporary file behind, whatever the command does.
+    platform_exit_on_stop();
 
     if (argc < 2) {
         return run_console_sweep(sweep_default_description());

@@ -125,16 +125,18 @@ bool OutputSet::commit() {
             return fail(OutputFailure::Replace, target.name + ": " + reason + "; no file was replaced");
         }
     }
-    std::string replaced;
-    for (OutputTarget& target : targets_) {
-        if (!platform_output_rename(&target, &reason)) {
-            return fail(OutputFailure::Replace,
-                        target.name + ": " + reason +
-                            (replaced.empty() ? "; no file was replaced" : "; already replaced: " + replaced));
+    return platform_renames_held([&] {
+        std::string replaced;
+        for (OutputTarget& target : targets_) {
+            if (!platform_output_rename(&target, &reason)) {
+                return fail(OutputFailure::Replace,
+                            target.name + ": " + reason +
+                                (replaced.empty() ? "; no file was replaced" : "; already replaced: " + replaced));
+            }
+            replaced += (replaced.empty() ? "" : ", ") + target.name;
         }
-        replaced += (replaced.empty() ? "" : ", ") + target.name;
-    }
-    return true;
+        return true;
+    });
 }
 
 OutputProblem output_check(const std::vector<std::string>& targets) {

@@ -6,6 +6,7 @@
 #define VANTOR_PLATFORM_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,15 @@ bool platform_output_renamable(const OutputTarget& target, std::string* reason);
 bool platform_output_rename(OutputTarget* target, std::string* reason);
 // Closes and removes a temporary that is not renamed.
 void platform_output_discard(OutputTarget* target);
+// Runs a set's renames with stops held back until they are all done (on
+// POSIX, the stop signals), so that a stop never finds them half done.
+bool platform_renames_held(const std::function<bool()>& renames);
+
+// From now on a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) removes every
+// temporary output file and ends the process with 128 + the signal (the
+// Linux programs). Work with a stop of its own (the sweep, match) installs
+// its handlers over these while it runs.
+void platform_exit_on_stop();
 
 // A file a command reads (the Linux programs): only a regular file is
 // opened, so that a FIFO or a device never blocks or floods a reader.

@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +47,62 @@ void platform_block_free(void* block) {
 }
 
 namespace {
+
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Names a point where the output waits for a stop signal, once there: the
+// seam through which a test stops a command at that point. "closed" is
+// after each temporary is written, flushed and closed.
+constexpr char PAUSE_VARIABLE[] = "VANTOR_PAUSE_AT";
+
+// The temporaries that exist, for the stop handler to remove: fixed slots,
+// since a signal handler may neither allocate nor lock.
+constexpr size_t TEMPORARY_SLOTS = 8;
+char g_temporaries[TEMPORARY_SLOTS][PATH_MAX];
+
+// Runs `step` with the stop signals held back until it returns, so that a
+// stop never finds a temporary half registered or a set of renames half
+// done.
+template <typename Step>
+bool stops_held(Step step) {
+    sigset_t stops;
+    sigset_t previous;
+    sigemptyset(&stops);
+    for (const int signal_number : STOP_SIGNALS) {
+        sigaddset(&stops, signal_number);
+    }
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    const bool done = step();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return done;
+}
+
+// With the stop signals held back.
+bool register_temporary(const std::string& name) {
+    for (char* slot : g_temporaries) {
+        if (slot[0] == '\0' && name.size() < PATH_MAX) {
+            std::memcpy(slot, name.c_str(), name.size() + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+void forget_temporary(const std::string& name) {
+    for (char* slot : g_temporaries) {
+        if (name == slot) {
+            slot[0] = '\0';
+        }
+    }
+}
+
+extern "C" void exit_on_stop(int signal_number) {
+    for (const char* slot : g_temporaries) {
+        if (slot[0] != '\0') {
+            ::unlink(slot);
+        }
+    }
+    ::_exit(128 + signal_number);
+}
 
 std::string directory_of(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -155,8 +214,18 @@ bool platform_output_create(OutputTarget* target, std::string* reason) {
     }
     // Short, so that it fits wherever the target's own name does.
     std::string name = directory_of(target->path) + "/.vt-XXXXXX";
-    const int fd = ::mkstemp(&name[0]);
-    if (fd == -1) {
+    int fd = -1;
+    const bool made = stops_held([&] {
+        fd = ::mkstemp(&name[0]);
+        if (fd != -1 && !register_temporary(name)) {
+            ::close(fd);
+            ::unlink(name.c_str());
+            fd = -1;
+            errno = EMFILE;
+        }
+        return fd != -1;
+    });
+    if (!made) {
         *reason = last_error();
         return false;
     }
@@ -197,6 +266,11 @@ bool platform_output_close(OutputTarget* target, std::string* reason) {
         *reason = std::strerror(synced ? errno : sync_error);
         return false;
     }
+    const char* pause_at = std::getenv(PAUSE_VARIABLE);
+    if (pause_at != nullptr && std::strcmp(pause_at, "closed") == 0) {
+        std::fputs("phase closed\n", stderr);
+        ::pause();
+    }
     return true;
 }
 
@@ -218,7 +292,14 @@ bool platform_output_renamable(const OutputTarget& target, std::string* reason) 
 }
 
 bool platform_output_rename(OutputTarget* target, std::string* reason) {
-    if (::rename(target->temporary.c_str(), target->path.c_str()) != 0) {
+    const bool renamed = stops_held([&] {
+        if (::rename(target->temporary.c_str(), target->path.c_str()) != 0) {
+            return false;
+        }
+        forget_temporary(target->temporary);
+        return true;
+    });
+    if (!renamed) {
         *reason = last_error();
         return false;
     }
@@ -233,8 +314,25 @@ void platform_output_discard(OutputTarget* target) {
         target->handle = -1;
     }
     if (!target->temporary.empty()) {
-        ::unlink(target->temporary.c_str());
+        stops_held([&] {
+            ::unlink(target->temporary.c_str());
+            forget_temporary(target->temporary);
+            return true;
+        });
         target->temporary.clear();
+    }
+}
+
+bool platform_renames_held(const std::function<bool()>& renames) {
+    return stops_held(renames);
+}
+
+void platform_exit_on_stop() {
+    struct sigaction stop = {};
+    stop.sa_handler = exit_on_stop;
+    sigemptyset(&stop.sa_mask);
+    for (const int signal_number : STOP_SIGNALS) {
+        sigaction(signal_number, &stop, nullptr);
     }
 }
 

@@ -154,3 +154,7 @@ void platform_output_discard(OutputTarget* target) {
         target->temporary.clear();
     }
 }
+
+bool platform_renames_held(const std::function<bool()>& renames) {
+    return renames();
+}

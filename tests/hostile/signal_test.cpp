@@ -108,4 +108,40 @@ TEST(StopSignals, SigquitStopsToo) {
     expect_stopped(cued_sweep("held"), STOPS[1], SIGQUIT, 128 + SIGQUIT);
 }
 
+// Commands without a stop of their own, stopped once a temporary is
+// written and closed (VANTOR_PAUSE_AT=closed): they end with 128 + the
+// signal, the old files kept, no temporary left.
+TEST(StopSignals, EveryCommandThatWritesLeavesNothingBehind) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> outputs;
+    } commands[] = {
+        {{"voice", "20", "21", "00", "08", "F0", "F0", "00", "0F", "--wav", "v.wav", "--vgm", "v.vgm"},
+         {"v.wav", "v.vgm"}},
+        {{"atlas", "--sweep", "s.wav"}, {"s_atlas.html", "s_atlas.png"}},
+        {{"lab"}, {"ym2413_lab.html"}},
+    };
+    for (const auto& command : commands) {
+        for (const auto& s : SIGNALS) {
+            SCOPED_TRACE(command.args[0] + ", signal " + std::to_string(s.signal));
+            ScratchDir dir;
+            ASSERT_EQ(run_hostile(dir.path(), {"--vary", "mod.ML=0-3", "--samples", "100", "-o", "s.wav"}).status, 0);
+            for (const std::string& output : command.outputs) {
+                write_file(dir.file(output), "old " + output);
+            }
+            const std::vector<std::string> before = dir.entries();
+            Running run(dir.path(), command.args, {"VANTOR_PAUSE_AT=closed"});
+            ASSERT_TRUE(run.wait_for_line("phase closed"));
+            run.send(s.signal);
+            const Finished finished = run.finish();
+
+            EXPECT_EQ(finished.status, 128 + s.signal) << finished.err;
+            for (const std::string& output : command.outputs) {
+                EXPECT_EQ(read_file(dir.file(output)), "old " + output);
+            }
+            EXPECT_EQ(dir.entries(), before);
+        }
+    }
+}
+
 }  // namespace
