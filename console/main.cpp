@@ -1,5 +1,6 @@
 // ym2413-vantor: the tone sweep as a Linux console program.
 #include "commands.h"
+#include "parse.h"
 #include "platform.h"
 #include "sweep_options.h"
 #include "texts.h"
@@ -68,7 +69,7 @@ int run(int argc, char** argv) {
         SweepDescription description;
         SweepOptionError error;
         if (!sweep_parse_options(argc - 1, argv + 1, &description, &error)) {
-            return console_bad_usage(error.problem.c_str(), error.argument.c_str());
+            return console_bad_usage(error.problem.c_str(), parse_excerpt(error.argument).c_str());
         }
         return run_console_sweep(description);
     }

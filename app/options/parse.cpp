@@ -157,3 +157,7 @@ bool parse_fraction(const std::string& text, double low, double high, double* ou
     *out = value;
     return true;
 }
+
+std::string parse_excerpt(const std::string& text, size_t bytes) {
+    return text.size() <= bytes ? text : text.substr(0, bytes) + "...";
+}

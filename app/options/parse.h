@@ -34,4 +34,10 @@ bool note_parse(const std::string& text, ChipNote* out);
 // is none; *bad is then its text.
 bool phrase_parse_notes(const std::string& list, std::vector<ChipNote>* notes, std::string* bad);
 
+// What a message quotes of a text it could not read: its start, up to
+// `bytes`, with "..." when there was more, so that no message grows with
+// the input.
+constexpr size_t PARSE_EXCERPT_BYTES = 40;
+std::string parse_excerpt(const std::string& text, size_t bytes = PARSE_EXCERPT_BYTES);
+
 #endif

@@ -127,7 +127,7 @@ bool sweep_parse_values(int field, const std::string& text, SweepAxis* out, std:
             return false;
         }
         if (!parse_item(field, item, out, problem)) {
-            *problem += " '" + item + "' in";
+            *problem += " '" + parse_excerpt(item) + "' in";
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #include "sweep_json.h"
 
 #include "output_format.h"
+#include "parse.h"
 #include "platform.h"
 #include "sweep_job.h"
 #include "sweep_options.h"
@@ -28,14 +29,8 @@ std::string base_name(const std::string& path) {
 // Longer descriptions are refused unread: the largest real one, four
 // fields of 4,096 notes, is a fraction of this.
 constexpr uint64_t MAX_DESCRIPTION_BYTES = 1 << 20;
-// A bad value is quoted up to this many bytes, the parser's own message
-// up to the longer one.
-constexpr size_t EXCERPT_BYTES = 40;
+// The JSON parser's own message is quoted up to this many bytes.
 constexpr size_t PARSER_MESSAGE_BYTES = 160;
-
-std::string excerpt(const std::string& text, size_t bytes = EXCERPT_BYTES) {
-    return text.size() <= bytes ? text : text.substr(0, bytes) + "...";
-}
 
 // A value of the wrong type or range: what it should have been.
 struct BadValue {
@@ -50,7 +45,7 @@ const json& member(const json& object, const char* key) {
 }
 
 [[noreturn]] void bad(const char* key, const char* expected, const json& value) {
-    throw BadValue{std::string("'") + key + "' must be " + expected + ", not " + excerpt(value.dump())};
+    throw BadValue{std::string("'") + key + "' must be " + expected + ", not " + parse_excerpt(value.dump())};
 }
 
 std::string text_of(const json& object, const char* key) {
@@ -130,7 +125,7 @@ std::string description_from(const json& document, SweepDescription* out) {
     }
     SweepOptionError error;
     if (!sweep_parse_options(int(argv.size()), argv.data(), out, &error)) {
-        return error.problem + " '" + excerpt(error.argument) + "'";
+        return error.problem + " '" + parse_excerpt(error.argument) + "'";
     }
     if (number_of(document, "rate", UINT32_MAX) != OUTPUT_SAMPLE_RATE) {
         bad("rate", std::to_string(OUTPUT_SAMPLE_RATE).c_str(), member(document, "rate"));
@@ -210,7 +205,7 @@ std::string sweep_parse_description(const std::string& text, const std::string& 
     } catch (const BadValue& failure) {
         return json_path + ": " + failure.problem;
     } catch (const json::exception& failure) {
-        return not_ours + " (" + excerpt(failure.what(), PARSER_MESSAGE_BYTES) + ")";
+        return not_ours + " (" + parse_excerpt(failure.what(), PARSER_MESSAGE_BYTES) + ")";
     }
     out->file = directory_of(json_path) + out->file;
     return "";

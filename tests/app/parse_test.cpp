@@ -3,6 +3,7 @@
 #include "console_run.h"
 #include "parse.h"
 #include "scratch.h"
+#include "sweep_json.h"
 #include "sweep_support.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,28 @@ TEST(Parse, NumbersReadTheSameInEveryCommand) {
         EXPECT_EQ(note_parse(n + "@4", &note), c.accepted) << n << "@4";
     }
     EXPECT_NE(run_console(dir.path(), {"step", "0007"}).out.find("step 7\n"), std::string::npos);
+}
+
+// A value that cannot be read is quoted by its start alone, whether it
+// came on the command line or from a description, in a list or alone.
+TEST(Parse, ABadValueIsQuotedShort) {
+    const std::string bad(1000, 'J');
+    const std::string description =
+        sweep_description_json(sweep_from_options({"--vary", "note=C4,A4", "--samples", "10"}));
+    ScratchDir dir;
+    for (const std::string& vary : {"note=C4," + bad, "note=" + bad, "mod.ML=1," + bad}) {
+        const ConsoleRun run = run_console(dir.path(), {"--vary", vary, "-o", "x.wav"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(parse_excerpt(bad)), std::string::npos) << run.err;
+        EXPECT_LT(run.err.size(), 400u) << run.err;
+    }
+    std::string crafted = description;
+    const std::string a4 = "\"A4\"";
+    crafted.replace(crafted.find(a4), a4.size(), "\"" + bad + "\"");
+    SweepDescription d;
+    const std::string problem = sweep_parse_description(crafted, "d.json", &d);
+    EXPECT_NE(problem.find(parse_excerpt(bad)), std::string::npos) << problem;
+    EXPECT_LT(problem.size(), 400u) << problem;
 }
 
 }  // namespace
