@@ -210,6 +210,8 @@ TEST(Hostile, DeviceNodesAreNeverReplaced) {
         {"device node, voice FUI", voice_with({"--fui", "node", "--name", "x"}), 1, "node: is a character", {}, {}},
         {"device node, rip's bank", {"rip", "x.vgm", "-o", "node"}, 1, "node: is a character", {}, {}},
         {"/dev/null", sweep_to("/dev/null"), 1, "/dev/null: is a character device", {}, {}},
+        {"device node, match's answer", {"match", "old.wav", "-o", "m.json"}, 1, "m.json: is a character device", {},
+         [](Folder& t) { mknod(t.dir.file("m.json").c_str(), S_IFCHR | 0666, makedev(1, 3)); }},
     };
     for (const Case& c : cases) {
         expect_case(c);
@@ -317,6 +319,16 @@ TEST(Hostile, EveryCommandRefusesWhatItMustNotTouchAndChangesNothing) {
         {"a FIFO as the description", {"step", "0", "--sweep", "fifo.json"}, 1, "fifo.json: cannot be read (is a FIFO", {}, {}},
         {"a FIFO as the VGM to rip", {"rip", "fifo"}, 1, "fifo: is a FIFO, not a regular file", {}, {}},
         {"a FIFO as the bank", {"bank", "fifo.json"}, 1, "fifo.json: is a FIFO, not a regular file", {}, {}},
+        // match: its recording read as any other input, its answer and
+        // listening file written as any other pair of outputs.
+        {"a FIFO as match's recording", {"match", "fifo"}, 2, "fifo is a FIFO, not a regular file", {}, {}},
+        {"match's recording not a sound", {"match", "old.wav"}, 2, "old.wav is not a sound file", {}, {}},
+        {"match's answer a directory", {"match", "old.wav", "-o", "dj.json"}, 1, "dj.json: is a directory", {}, {}},
+        {"match's listening file over its recording", {"match", "target.wav", "-o", "target.json"}, 2,
+         "the listening file would replace the target", {}, {}},
+        {"match's answer through a link to its recording", {"match", "target.wav", "-o", "link.json"}, 2,
+         "the listening file would replace the target", {}, {}},
+        {"match's answer not UTF-8", {"match", "old.wav", "-o", "caf\xe9.json"}, 2, "not UTF-8", {}, {}},
         {"a FIFO as the voice's bank", {"voice", "fifo.json#x"}, 1, "fifo.json: is a FIFO, not a regular file", {}, {}},
         {"a FIFO as the sweep", {"atlas", "--sweep", "t.json"}, 1, "t.wav: cannot be read (is a FIFO", {"t.json"},
          [](Folder& t) {
