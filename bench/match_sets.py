@@ -145,6 +145,7 @@ def summary(folder, kind):
         ratios = [m["ratio"] for m in measures]
         cents = [abs(m["cents"]) for m in measures]
         met = sum(1 for m in measures if m["ratio"] <= GOAL_RATIO and abs(m["cents"]) <= GOAL_CENTS)
+        print(f"  no candidate found: {count - len(measures)} of {count}")
         if measures:
             print(f"  spectral distance top / best built-in: median {statistics.median(ratios):.2f}, "
                   f"best {min(ratios):.2f}, worst {max(ratios):.2f}")
