@@ -3,9 +3,13 @@
 //     (NN, the voice bytes, F-number@block, volume), musical random voices
 //     at random notes C3-C6 and volumes 0-4, each keyed on for 49,716
 //     samples and released for 24,858;
-//   match_targets check TARGET.wav RESULT.json: "exact" (exit 0) when the
-//     first candidate, rendered the same way with the answer's key-off, gives
-//     the target's samples.
+//   match_targets check TARGET.wav RESULT.json [VOLUME]: "exact" (exit 0)
+//     when the first candidate, rendered the same way with the answer's
+//     key-off (and at VOLUME when given: the truth's volume, for a target
+//     made quieter), gives the target's samples;
+//   match_targets builtins PREFIX NOTE HOLD RELEASE: PREFIX_II.wav, each
+//     built-in instrument II (1-15) at volume 0 on NOTE (F-number@block or a
+//     MIDI note), keyed on for HOLD samples and off for RELEASE.
 #include "match_answer.h"
 #include "voice_formats.h"
 
@@ -91,15 +95,18 @@ int make(const std::string& dir, int count, unsigned seed) {
     return 0;
 }
 
-int check(const std::string& target_path, const std::string& json_path) {
+int check(const std::string& target_path, const std::string& json_path, int volume) {
     std::ifstream target(target_path, std::ios::binary);
     std::ostringstream bytes;
     bytes << target.rdbuf();
     const std::string wav = bytes.str();
-    const nlohmann::ordered_json result = nlohmann::ordered_json::parse(std::ifstream(json_path));
+    nlohmann::ordered_json result = nlohmann::ordered_json::parse(std::ifstream(json_path));
     if (result["candidates"].empty()) {
         std::puts("none");
         return 1;
+    }
+    if (volume >= 0) {
+        result["candidates"][0]["volume"] = volume;
     }
     const std::vector<int16_t> samples = render_candidate(result, 0, HOLD + RELEASE);
     const bool same = wav.size() == WAV_HEADER_BYTES + samples.size() * 2 &&
@@ -108,15 +115,48 @@ int check(const std::string& target_path, const std::string& json_path) {
     return same ? 0 : 1;
 }
 
+bool parse_note(const std::string& text, ChipNote* note) {
+    unsigned fnum = 0;
+    unsigned block = 0;
+    int midi = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%u@%u%c", &fnum, &block, &end) == 2 && fnum < 512 && block < 8) {
+        *note = ChipNote{uint16_t(fnum), uint8_t(block)};
+        return true;
+    }
+    return std::sscanf(text.c_str(), "%d%c", &midi, &end) == 1 && note_from_midi(midi, note);
+}
+
+int builtins(const std::string& prefix, const ChipNote& note, uint32_t hold, uint32_t release) {
+    static constexpr uint8_t NO_VOICE[VOICE_BYTES] = {};
+    for (uint8_t instrument = 1; instrument <= 15; ++instrument) {
+        char name[16];
+        std::snprintf(name, sizeof name, "_%02u.wav", unsigned(instrument));
+        std::ofstream out(prefix + name, std::ios::binary);
+        out << note_wav(render_note(NO_VOICE, instrument, 0, note, hold, release));
+        if (!out) {
+            std::perror((prefix + name).c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "make") == 0) {
         return make(argv[2], std::atoi(argv[3]), unsigned(std::atoi(argv[4])));
     }
-    if (argc == 4 && std::strcmp(argv[1], "check") == 0) {
-        return check(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "check") == 0) {
+        return check(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : -1);
     }
-    std::fprintf(stderr, "usage: match_targets make DIR COUNT SEED | check TARGET.wav RESULT.json\n");
+    ChipNote note;
+    if (argc == 6 && std::strcmp(argv[1], "builtins") == 0 && parse_note(argv[3], &note)) {
+        return builtins(argv[2], note, uint32_t(std::atoi(argv[4])), uint32_t(std::atoi(argv[5])));
+    }
+    std::fprintf(stderr,
+                 "usage: match_targets make DIR COUNT SEED | check TARGET.wav RESULT.json [VOLUME] |\n"
+                 "       builtins PREFIX NOTE HOLD RELEASE\n");
     return 2;
 }
