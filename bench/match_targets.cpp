@@ -11,6 +11,7 @@
 //     built-in instrument II (1-15) at volume 0 on NOTE (F-number@block or a
 //     MIDI note), keyed on for HOLD samples and off for RELEASE.
 #include "match_answer.h"
+#include "parse.h"
 #include "voice_formats.h"
 
 #include <nlohmann/json.hpp>
@@ -115,16 +116,10 @@ int check(const std::string& target_path, const std::string& json_path, int volu
     return same ? 0 : 1;
 }
 
+// A note as every command takes one, or a MIDI note number.
 bool parse_note(const std::string& text, ChipNote* note) {
-    unsigned fnum = 0;
-    unsigned block = 0;
-    int midi = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%u@%u%c", &fnum, &block, &end) == 2 && fnum < 512 && block < 8) {
-        *note = ChipNote{uint16_t(fnum), uint8_t(block)};
-        return true;
-    }
-    return std::sscanf(text.c_str(), "%d%c", &midi, &end) == 1 && note_from_midi(midi, note);
+    int64_t midi = 0;
+    return note_parse(text, note) || (parse_decimal(text, 0, 127, &midi) && note_from_midi(int(midi), note));
 }
 
 int builtins(const std::string& prefix, const ChipNote& note, uint32_t hold, uint32_t release) {
