@@ -1,0 +1,168 @@
+// The lab module's search of `match` (LAB_MODULE) against the console
+// program's (VANTOR_PROGRAM): on a note the console made, the same budget in
+// renders gives the same candidates and the same distances, bit for bit,
+// whether its batches are evaluated on one worker thread or split among two;
+// and the files and sounds a target cannot be are refused.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { Worker } from 'node:worker_threads';
+
+const { default: VantorLab } = await import(process.env.LAB_MODULE);
+const match = VantorLab.loadSync().match;
+const program = process.env.VANTOR_PROGRAM;
+const scratch = mkdtempSync(join(tmpdir(), 'vantor-lab-match-'));
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+const RATE = 49716;
+// An electric piano's A4, keyed on, off and released as `voice --notes` plays it.
+const VOICE = ['01', '01', '14', '05', 'F3', 'F2', '23', 'F5'];
+// Enough renders to reach the local search's user voices.
+const RENDERS = 80000;
+
+// A worker thread serving the search, as the page's Web Workers do; its
+// ask function and its end.
+function workerThread() {
+  const code = `const { parentPort } = require('node:worker_threads');
+const VantorLab = ${VantorLab.source};
+VantorLab.loadSync().match.serve({ postMessage: (message, transfer) => parentPort.postMessage(message, transfer),
+  set onmessage(f) { parentPort.on('message', (data) => f({ data })); } });`;
+  const worker = new Worker(code, { eval: true });
+  let waiting = null;  // one question at a time
+  worker.on('message', (answer) => waiting.resolve(answer));
+  worker.on('error', (error) => waiting.reject(error));
+  const ask = (message, transfer) => new Promise((resolve, reject) => {
+    waiting = { resolve, reject };
+    worker.postMessage(message, transfer);
+  });
+  return { ask, end: () => worker.terminate() };
+}
+
+async function moduleMatch(samples, renders, workers) {
+  const threads = Array.from({ length: workers }, workerThread);
+  try {
+    const asks = threads.map((t) => t.ask);
+    assert.equal(await match.prepare(asks, samples), null);
+    return await match.run(asks, { renders, top: 5 });
+  } finally {
+    await Promise.all(threads.map((t) => t.end()));
+  }
+}
+
+// The candidates as the console's JSON lists them.
+const listed = ({ results }) => results.map((r) => ({
+  voice: r.voice.map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' '),
+  instrument: r.instrument, volume: r.volume, fnum: r.note.fnum, block: r.note.block, distance: r.distance,
+}));
+
+function consoleMatch(wav, renders) {
+  const json = join(scratch, `${wav}_${renders}.json`);
+  execFileSync(program, ['match', wav, '--renders', String(renders), '--top', '5', '-o', json], { cwd: scratch, stdio: 'ignore' });
+  return JSON.parse(readFileSync(json, 'utf8'));
+}
+
+// A WAV of 16-bit PCM: frames of `channels` samples, with a chunk the
+// reader passes over before the samples when `extra` is given.
+function wav(samples, { channels = 1, rate = RATE, bits = 16, extra = null } = {}) {
+  const data = Buffer.alloc(samples.length * 2);
+  samples.forEach((s, i) => data.writeInt16LE(s, 2 * i));
+  const format = Buffer.alloc(24);
+  format.write('fmt ', 0);
+  format.writeUInt32LE(16, 4);
+  format.writeUInt16LE(1, 8);
+  format.writeUInt16LE(channels, 10);
+  format.writeUInt32LE(rate, 12);
+  format.writeUInt32LE(rate * channels * bits / 8, 16);
+  format.writeUInt16LE(channels * bits / 8, 20);
+  format.writeUInt16LE(bits, 22);
+  const chunks = [format];
+  if (extra !== null) {
+    const head = Buffer.alloc(8);
+    head.write('LIST', 0);
+    head.writeUInt32LE(extra.length, 4);
+    chunks.push(head, extra, Buffer.alloc(extra.length & 1));
+  }
+  const dataHead = Buffer.alloc(8);
+  dataHead.write('data', 0);
+  dataHead.writeUInt32LE(data.length, 4);
+  chunks.push(dataHead, data);
+  const riff = Buffer.alloc(12);
+  riff.write('RIFF', 0);
+  riff.writeUInt32LE(4 + chunks.reduce((n, c) => n + c.length, 0), 4);
+  riff.write('WAVE', 8);
+  return Buffer.concat([riff, ...chunks]);
+}
+
+describe('the search against the console', () => {
+  let note;  // the console's WAV and its samples
+  before(() => {
+    execFileSync(program, ['voice', ...VOICE, '--notes', 'A4', '--wav', 'note.wav'], { cwd: scratch, stdio: 'ignore' });
+    const bytes = readFileSync(join(scratch, 'note.wav'));
+    note = { bytes, samples: match.readWav(bytes).samples };
+  });
+
+  test('reads the console\'s WAV as its samples', () => {
+    const samples = new Int16Array(note.bytes.buffer.slice(note.bytes.byteOffset + 44, note.bytes.byteOffset + note.bytes.length));
+    assert.deepEqual(Array.from(note.samples), Array.from(samples));
+  });
+
+  test('gives the console\'s list on one worker and on two', async () => {
+    const expected = consoleMatch('note.wav', RENDERS);
+    assert.ok(expected.candidates.some((c) => c.instrument === 0), 'the budget reaches the user voices');
+    for (const workers of [1, 2]) {
+      const found = await moduleMatch(note.samples, RENDERS, workers);
+      assert.deepEqual(listed(found), expected.candidates, `${workers} workers`);
+      assert.equal(found.renders, expected.renders);
+    }
+  });
+
+  test('mixes stereo as the console does, with the other chunks passed over', async () => {
+    // The note on the left only: every sample of the mean is a half.
+    const stereo = Array.from(note.samples).flatMap((s) => [s, 0]);
+    const bytes = wav(stereo, { channels: 2, extra: Buffer.from('INFOISFT\x03\x00\x00\x00ab\x00') });
+    writeFileSync(join(scratch, 'left.wav'), bytes);
+    const read = match.readWav(bytes).samples;
+    assert.equal(read[100], note.samples[100] / 2);
+    assert.deepEqual(listed(await moduleMatch(read, 20000, 2)), consoleMatch('left.wav', 20000).candidates);
+  });
+});
+
+describe('what cannot be a target', () => {
+  const tone = Array.from({ length: RATE }, (_, i) => Math.round(8000 * Math.sin(2 * Math.PI * 440 * i / RATE)));
+
+  test('other files are left to the browser\'s decoder, and broken ones read as no WAV', () => {
+    const good = wav(tone);
+    const cases = [
+      ['text', Buffer.from('not a sound at all, but long enough to look at')],
+      ['8-bit', wav(tone, { bits: 8 })],
+      ['44,100 Hz', wav(tone, { rate: 44100 })],
+      ['no data chunk', good.subarray(0, 36)],
+      ['a chunk longer than the file', Buffer.concat([good.subarray(0, 12), Buffer.from('JUNK\xff\xff\xff\xff', 'latin1'), good.subarray(12)])],
+      ['nothing', Buffer.alloc(0)],
+    ];
+    for (const [name, bytes] of cases) assert.deepEqual(match.readWav(bytes), { problem: 'notWav' }, name);
+  });
+
+  test('a cut-off data chunk gives the samples there are', () => {
+    const cut = wav(tone).subarray(0, 44 + 2 * 1000 + 1);
+    assert.deepEqual(Array.from(match.readWav(cut).samples), tone.slice(0, 1000));
+  });
+
+  test('silence, no pitch and over ten seconds are refused', () => {
+    assert.equal(match.maxSeconds, 10);
+    assert.equal(match.maxSamples, 10 * RATE);
+    assert.equal(match.setTarget(new Float32Array(RATE)), 'noSound');
+    assert.equal(match.setTarget(Float32Array.of(0.5, -0.5)), 'noSound');
+    // A click too short to hold a period.
+    assert.equal(match.setTarget(Float32Array.of(0, 3000, -3000, 0)), 'noPitch');
+    assert.equal(match.setTarget(new Float32Array(match.maxSamples + 1).fill(100)), 'tooLong');
+    assert.deepEqual(match.readWav(wav(new Array(match.maxSamples + 1).fill(1))), { problem: 'tooLong' });
+    assert.deepEqual(match.mono([new Float32Array(match.maxSamples + 1)]), { problem: 'tooLong' });
+    assert.throws(() => match.start(100), RangeError);
+    assert.equal(match.setTarget(tone), null);
+    assert.equal(match.mono([Float32Array.of(0.5, -1), Float32Array.of(0, -1)]).samples.join(), '8192,-32768');
+  });
+});
