@@ -37,6 +37,8 @@ std::vector<MatchJob> batch;
 std::vector<double> words_out;
 std::vector<float> sound_out;
 std::vector<int16_t> render_out;
+// The largest budget the console takes.
+constexpr double MAX_RENDERS = 1e12;
 
 void candidate_out(const MatchCandidate& c, double* out) {
     std::copy(c.voice, c.voice + VOICE_BYTES, out);
@@ -165,7 +167,7 @@ double lab_match_pitch() {
 
 // A search of `renders` evaluated jobs (0: until the page stops asking).
 bool lab_match_start(double renders) {
-    if (!target_ready || !(renders >= 0.0)) {
+    if (!target_ready || !(renders >= 0.0 && renders <= MAX_RENDERS)) {
         return false;
     }
     search = std::make_unique<MatchSearch>();

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { Worker } from 'node:worker_threads';
+import { wav } from './wav_file.mjs';
 
 const { default: VantorLab } = await import(process.env.LAB_MODULE);
 const match = VantorLab.loadSync().match;
@@ -62,38 +63,6 @@ function consoleMatch(wav, renders) {
   const json = join(scratch, `${wav}_${renders}.json`);
   execFileSync(program, ['match', wav, '--renders', String(renders), '--top', '5', '-o', json], { cwd: scratch, stdio: 'ignore' });
   return JSON.parse(readFileSync(json, 'utf8'));
-}
-
-// A WAV of 16-bit PCM: frames of `channels` samples, with a chunk the
-// reader passes over before the samples when `extra` is given.
-function wav(samples, { channels = 1, rate = RATE, bits = 16, extra = null } = {}) {
-  const data = Buffer.alloc(samples.length * 2);
-  samples.forEach((s, i) => data.writeInt16LE(s, 2 * i));
-  const format = Buffer.alloc(24);
-  format.write('fmt ', 0);
-  format.writeUInt32LE(16, 4);
-  format.writeUInt16LE(1, 8);
-  format.writeUInt16LE(channels, 10);
-  format.writeUInt32LE(rate, 12);
-  format.writeUInt32LE(rate * channels * bits / 8, 16);
-  format.writeUInt16LE(channels * bits / 8, 20);
-  format.writeUInt16LE(bits, 22);
-  const chunks = [format];
-  if (extra !== null) {
-    const head = Buffer.alloc(8);
-    head.write('LIST', 0);
-    head.writeUInt32LE(extra.length, 4);
-    chunks.push(head, extra, Buffer.alloc(extra.length & 1));
-  }
-  const dataHead = Buffer.alloc(8);
-  dataHead.write('data', 0);
-  dataHead.writeUInt32LE(data.length, 4);
-  chunks.push(dataHead, data);
-  const riff = Buffer.alloc(12);
-  riff.write('RIFF', 0);
-  riff.writeUInt32LE(4 + chunks.reduce((n, c) => n + c.length, 0), 4);
-  riff.write('WAVE', 8);
-  return Buffer.concat([riff, ...chunks]);
 }
 
 describe('the search against the console', () => {
