@@ -107,6 +107,7 @@ voiceBank(document.getElementById("lab-bank"), ym, {
   setting: panel.setting,
   load: (voice) => panel.load({ voice, instrument: 0 }),
   say: (text) => { status.textContent = text; },
+  sound: (file) => matching.open(file),
 });
 
 // Rhythm mode: channels 6-8 play the pads' drums, 0-5 the keys.

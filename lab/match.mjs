@@ -171,7 +171,7 @@ export function matchPanel(root, ym, { load, play }) {
     if (fileInput.files.length > 0) search(fileInput.files[0]);
     fileInput.value = "";
   });
-  // Dropped here, not on the bank's page-wide drop.
+  // Any sound dropped here; elsewhere on the page the bank passes a WAV on.
   root.addEventListener("dragover", (event) => event.preventDefault());
   root.addEventListener("drop", (event) => {
     event.preventDefault();
@@ -179,5 +179,5 @@ export function matchPanel(root, ym, { load, play }) {
     if (event.dataTransfer.files.length > 0) search(event.dataTransfer.files[0]);
   });
 
-  return { results: () => results, running: () => running, workers: () => asks?.length ?? 0 };
+  return { open: search, results: () => results, running: () => running, workers: () => asks?.length ?? 0 };
 }

@@ -109,14 +109,17 @@ describe("matching in the page", () => {
       writeFileSync(join(scratch, name), bytes);
       assert.match(await matchFile(page, join(scratch, name)), message, name);
     }
-    // Dropped on the Match row: the bank's drop elsewhere on the page does not see it.
+    // Dropped on the Match row, any name; elsewhere on the page, a .wav; the bank sees neither.
     const before = await page.textContent("#lab-status");
-    await page.evaluate(() => {
-      const files = new DataTransfer();
-      files.items.add(new File(["no sound"], "dropped.wav"));
-      document.getElementById("lab-match").dispatchEvent(new DragEvent("drop", { dataTransfer: files, bubbles: true }));
-    });
-    await page.waitForFunction(() => /dropped.wav is not a sound/.test(document.getElementById("lab-match-status").textContent));
+    for (const [where, name] of [["#lab-match", "dropped.mp3"], ["#lab-keys", "dropped.WAV"]]) {
+      await page.evaluate(([selector, file]) => {
+        const files = new DataTransfer();
+        files.items.add(new File(["no sound"], file));
+        document.querySelector(selector).dispatchEvent(new DragEvent("drop", { dataTransfer: files, bubbles: true }));
+      }, [where, name]);
+      await page.waitForFunction((file) => document.getElementById("lab-match-status").textContent
+        .startsWith(`${file} is not a sound`), name);
+    }
     assert.equal(await page.textContent("#lab-status"), before);
     writeFileSync(join(scratch, "tone.wav"), wav(tone));
     assert.match(await matchFile(page, join(scratch, "tone.wav")), /^tone.wav: \d+ renders in/);
