@@ -18,9 +18,11 @@ const labFile = join(process.env.LAB_DIR, "ym2413_lab.html");
 const program = process.env.VANTOR_PROGRAM;
 const scratch = mkdtempSync(join(tmpdir(), "vantor-lab-match-"));
 const RATE = 49716;
-// Enough renders to reach the local search's user voices.
-const RENDERS = 80000;
+// An electric piano's A4 as `voice --notes` plays it, its first third of a
+// second: the budget reaches the exact match, which ends the search.
 const VOICE = ["01", "01", "14", "05", "F3", "F2", "23", "F5"];
+const LENGTH = 16000;
+const RENDERS = 200000;
 
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
@@ -45,7 +47,9 @@ describe("matching in the page", () => {
   before(async () => {
     ({ page, problems, close } = await openPage(labFile));
     await page.waitForFunction(() => window.lab !== undefined);
-    run(["voice", ...VOICE, "--notes", "A4", "--wav", "note.wav"]);
+    run(["voice", ...VOICE, "--notes", "A4", "--wav", "whole.wav"]);
+    const whole = readFileSync(join(scratch, "whole.wav"));
+    writeFileSync(join(scratch, "note.wav"), wav(Array.from({ length: LENGTH }, (_, i) => whole.readInt16LE(44 + 2 * i))));
   });
   after(async () => close?.());
 
@@ -63,7 +67,7 @@ describe("matching in the page", () => {
     assert.equal(await page.evaluate(() => window.lab.match.workers()),
       await page.evaluate(() => navigator.hardwareConcurrency));
     const shown = await page.$$eval("#lab-match tr td:last-child", (cells) => cells.map((c) => c.textContent));
-    assert.deepEqual(shown.slice(0, 5), expected.candidates.map((c) => c.distance.toFixed(6)));
+    assert.deepEqual(shown.slice(0, 5), expected.candidates.map((c, i) => c.distance.toFixed(6) + (i === 0 ? " exact" : "")));
     assert.deepEqual(problems, []);
   });
 
@@ -71,6 +75,10 @@ describe("matching in the page", () => {
     const results = await page.evaluate(() => window.lab.match.results());
     const pick = results.findIndex((r) => r.instrument === 0);
     const r = results[pick];
+    // The panel elsewhere first, so that each field must change.
+    await page.fill("#lab-panel input.bytes", "E3 71 8A 5D F4 B2 63 A7");
+    await page.selectOption('#lab-panel [aria-label="instrument"]', "3");
+    await page.fill('#lab-panel [aria-label="volume"]', "9");
     await page.click(`#lab-match tr:nth-child(${pick + 2})`);
     const hex = r.voice.map((b) => b.toString(16).toUpperCase().padStart(2, "0")).join(" ");
     assert.equal(await panelBytes(page), hex);

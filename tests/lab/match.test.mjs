@@ -1,7 +1,8 @@
 // The lab module's search of `match` (LAB_MODULE) against the console
 // program's (VANTOR_PROGRAM): on a note the console made, the same budget in
 // renders gives the same candidates and the same distances, bit for bit,
-// whether its batches are evaluated on one worker thread or split among two;
+// whether its batches are evaluated on one worker thread or split among two,
+// up to the exact match;
 // and the files and sounds a target cannot be are refused.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -19,10 +20,12 @@ const scratch = mkdtempSync(join(tmpdir(), 'vantor-lab-match-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
 const RATE = 49716;
-// An electric piano's A4, keyed on, off and released as `voice --notes` plays it.
+// An electric piano's A4 as `voice --notes` plays it, its first third of a
+// second: short enough that the budget reaches the exact stage, which ends
+// the search with the target's own samples.
 const VOICE = ['01', '01', '14', '05', 'F3', 'F2', '23', 'F5'];
-// Enough renders to reach the local search's user voices.
-const RENDERS = 80000;
+const LENGTH = 16000;
+const RENDERS = 200000;
 
 // A worker thread serving the search, as the page's Web Workers do; its
 // ask function and its end.
@@ -59,43 +62,49 @@ const listed = ({ results }) => results.map((r) => ({
   instrument: r.instrument, volume: r.volume, fnum: r.note.fnum, block: r.note.block, distance: r.distance,
 }));
 
+// The console's JSON, and whether its table calls the first candidate exact.
 function consoleMatch(wav, renders) {
   const json = join(scratch, `${wav}_${renders}.json`);
-  execFileSync(program, ['match', wav, '--renders', String(renders), '--top', '5', '-o', json], { cwd: scratch, stdio: 'ignore' });
-  return JSON.parse(readFileSync(json, 'utf8'));
+  const table = execFileSync(program, ['match', wav, '--renders', String(renders), '--top', '5', '-o', json],
+    { cwd: scratch, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  return { ...JSON.parse(readFileSync(json, 'utf8')), exact: / exact$/m.test(table.split('\n')[1]) };
 }
 
 describe('the search against the console', () => {
-  let note;  // the console's WAV and its samples
+  let note;  // the console's WAV cut short, and its samples
   before(() => {
-    execFileSync(program, ['voice', ...VOICE, '--notes', 'A4', '--wav', 'note.wav'], { cwd: scratch, stdio: 'ignore' });
-    const bytes = readFileSync(join(scratch, 'note.wav'));
-    note = { bytes, samples: match.readWav(bytes).samples };
+    execFileSync(program, ['voice', ...VOICE, '--notes', 'A4', '--wav', 'whole.wav'], { cwd: scratch, stdio: 'ignore' });
+    const whole = readFileSync(join(scratch, 'whole.wav'));
+    const samples = Array.from({ length: LENGTH }, (_, i) => whole.readInt16LE(44 + 2 * i));
+    writeFileSync(join(scratch, 'note.wav'), wav(samples));
+    note = { samples, read: match.readWav(readFileSync(join(scratch, 'note.wav'))).samples };
   });
 
-  test('reads the console\'s WAV as its samples', () => {
-    const samples = new Int16Array(note.bytes.buffer.slice(note.bytes.byteOffset + 44, note.bytes.byteOffset + note.bytes.length));
-    assert.deepEqual(Array.from(note.samples), Array.from(samples));
+  test('reads the WAV as its samples', () => {
+    assert.deepEqual(Array.from(note.read), note.samples);
   });
 
-  test('gives the console\'s list on one worker and on two', async () => {
+  test('gives the console\'s list on one worker and on two, the exact match first', async () => {
     const expected = consoleMatch('note.wav', RENDERS);
-    assert.ok(expected.candidates.some((c) => c.instrument === 0), 'the budget reaches the user voices');
+    assert.ok(expected.exact && expected.renders < RENDERS, 'the search ends on an exact match');
     for (const workers of [1, 2]) {
-      const found = await moduleMatch(note.samples, RENDERS, workers);
+      const found = await moduleMatch(note.read, RENDERS, workers);
       assert.deepEqual(listed(found), expected.candidates, `${workers} workers`);
       assert.equal(found.renders, expected.renders);
+      assert.deepEqual(found.results.map((r) => r.exact), [true, false, false, false, false]);
     }
   });
 
   test('mixes stereo as the console does, with the other chunks passed over', async () => {
-    // The note on the left only: every sample of the mean is a half.
-    const stereo = Array.from(note.samples).flatMap((s) => [s, 0]);
+    // The right channel one step above the left: every sample of the mean is a half.
+    const stereo = note.samples.flatMap((s) => [s, s + 1]);
     const bytes = wav(stereo, { channels: 2, extra: Buffer.from('INFOISFT\x03\x00\x00\x00ab\x00') });
-    writeFileSync(join(scratch, 'left.wav'), bytes);
+    writeFileSync(join(scratch, 'stereo.wav'), bytes);
     const read = match.readWav(bytes).samples;
-    assert.equal(read[100], note.samples[100] / 2);
-    assert.deepEqual(listed(await moduleMatch(read, 20000, 2)), consoleMatch('left.wav', 20000).candidates);
+    assert.deepEqual(Array.from(read.slice(1000, 1004)), note.samples.slice(1000, 1004).map((s) => s + 0.5));
+    const expected = consoleMatch('stereo.wav', 20000).candidates;
+    assert.equal(expected.length, 5);
+    assert.deepEqual(listed(await moduleMatch(read, 20000, 2)), expected);
   });
 });
 
