@@ -8,6 +8,9 @@
 const TOP = 10;
 const GAP_SECONDS = 0.25;  // between the target and the candidate in A/B
 const MOST_WORKERS = 16;
+// Ten seconds of any sound a browser decodes fit in this (8 channels of
+// 32-bit samples at 384 kHz take 123 MB); a larger file is not read.
+const MOST_FILE_BYTES = 256 << 20;
 // The budgets the console takes.
 const BUDGETS = { seconds: [0.1, 86400], renders: [1, 1e12] };
 
@@ -74,6 +77,7 @@ export function matchPanel(root, ym, { load, play }) {
 
   // The file's samples on the project's scale, or the problem.
   async function samplesOf(file) {
+    if (file.size > MOST_FILE_BYTES) return { problem: "tooLong" };
     const bytes = new Uint8Array(await file.arrayBuffer());
     const read = match.readWav(bytes);
     if (read.problem !== "notWav") return read;
@@ -127,7 +131,10 @@ export function matchPanel(root, ym, { load, play }) {
 
   let started = 0;
   async function search(file) {
-    if (running) return;
+    if (running) {
+      say(`A search is running: stop it before ${file.name}.`);
+      return;
+    }
     running = true;
     open.disabled = true;
     try {

@@ -92,6 +92,18 @@ describe("matching in the page", () => {
     assert.deepEqual(problems, []);
   });
 
+  test("a time budget runs until stopped, keeping the best so far; a sound opened meanwhile waits", async () => {
+    await setBudget(page, 600, "seconds");
+    await page.setInputFiles("#lab-match input[type=file]", join(scratch, "note.wav"));
+    await page.waitForFunction(() => /best so far/.test(document.getElementById("lab-match-status").textContent));
+    await page.evaluate(() => window.lab.match.open(new File(["RIFF"], "other.wav")));
+    assert.match(await page.textContent("#lab-match-status"), /A search is running: stop it before other.wav/);
+    await page.click("#lab-match button:text-is('stop')");
+    await page.waitForFunction(() => !window.lab.match.running());
+    assert.match(await page.textContent("#lab-match-status"), /^note.wav: \d+ renders in \d+\.\d s/);
+    assert.ok((await page.evaluate(() => window.lab.match.results())).length > 0);
+  });
+
   test("a WAV at 44,100 Hz is decoded by the browser and searched", async () => {
     run(["voice", ...VOICE, "--notes", "A4", "--rate", "44100", "--wav", "note44.wav"]);
     await setBudget(page, 3000, "renders");
