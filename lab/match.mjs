@@ -62,7 +62,8 @@ export function matchPanel(root, ym, { load, play }) {
   const said = element("span", { id: "lab-match-status", textContent: "Open or drop a WAV of one note." });
   said.setAttribute("role", "status");
   const list = element("table", { className: "match-list" });
-  root.append(open, fileInput, element("label", {}, ["budget ", budget]), unit, stop, ab, progress, said, list);
+  root.append(open, fileInput, element("label", {}, ["budget ", budget]), unit, stop, ab, progress, said,
+    element("div", { className: "match-box" }, [list]));
 
   let asks = null;  // the workers' ask functions, once a sound is opened
   let target = null;  // { name, samples }
