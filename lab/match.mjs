@@ -146,11 +146,12 @@ export function matchPanel(root, ym, { load, play }) {
       if (read.problem !== undefined) return refuse(file.name, read.problem);
       asks ??= Array.from({ length: Math.min(MOST_WORKERS, navigator.hardwareConcurrency || 1) }, searchWorker);
       say(`${file.name}: measuring it on ${asks.length} workers`);
+      // The candidates of the sound before go with it.
+      results = [];
+      showList();
       const problem = await match.prepare(asks, read.samples);
       if (problem !== null) return refuse(file.name, problem);
       target = { name: file.name, samples: read.samples };
-      results = [];
-      showList();
       stopped = false;
       stop.disabled = false;
       started = performance.now();

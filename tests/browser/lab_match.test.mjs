@@ -129,6 +129,8 @@ describe("matching in the page", () => {
       writeFileSync(join(scratch, name), bytes);
       assert.match(await matchFile(page, join(scratch, name)), message, name);
     }
+    assert.equal(await page.$$eval("#lab-match tr", (rows) => rows.length), 1, "no candidates of the sound before");
+    assert.ok(await page.isDisabled("#lab-match button:text-is('A/B')"));
     // Dropped on the Match row, any name; elsewhere on the page, a .wav; the bank sees neither.
     const before = await page.textContent("#lab-status");
     for (const [where, name] of [["#lab-match", "dropped.mp3"], ["#lab-keys", "dropped.WAV"]]) {
