@@ -259,11 +259,14 @@ function load(setting) {
   if (loadedNote !== null) stepNote.textContent = `play the loaded note (${loadedNote.fnum}@${loadedNote.block})`;
 }
 
-// Samples on the files' scale at the chip's rate, each part from `at` seconds on.
+// Samples on the files' scale at the chip's rate, each part from `at` seconds
+// on, after a moment to schedule them all.
+const SCHEDULE_SECONDS = 0.05;
 function playSamples(parts) {
   start().then(() => {
+    if (audio === null) return;
     const { context, analyser } = audio;
-    const begin = context.currentTime + 0.05;
+    const begin = context.currentTime + SCHEDULE_SECONDS;
     for (const { samples, at } of parts) {
       const buffer = context.createBuffer(1, samples.length, ym.sampleRate);
       buffer.getChannelData(0).set(Float32Array.from(samples, (s) => s / 32768));

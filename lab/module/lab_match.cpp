@@ -10,6 +10,7 @@
 #include "sound_mix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -49,16 +50,27 @@ void candidate_out(const MatchCandidate& c, double* out) {
     out[VOICE_BYTES + 4] = c.hold;
 }
 
-MatchCandidate candidate_in(const double* in) {
-    MatchCandidate c{};
-    for (uint32_t i = 0; i < VOICE_BYTES; ++i) {
-        c.voice[i] = uint8_t(in[i]);
+// A whole number from 0 to most.
+bool word_in(double word, double most) {
+    return word >= 0.0 && word <= most && word == std::floor(word);
+}
+
+// The candidate of `in`; false when a field is out of its range.
+bool candidate_in(const double* in, MatchCandidate* c) {
+    static constexpr double MOST[CANDIDATE_WORDS] = {255, 255, 255, 255, 255, 255, 255, 255, 15, 15, 511, 7, 4294967295.0};
+    for (uint32_t i = 0; i < CANDIDATE_WORDS; ++i) {
+        if (!word_in(in[i], MOST[i])) {
+            return false;
+        }
     }
-    c.instrument = uint8_t(in[VOICE_BYTES]);
-    c.volume = uint8_t(in[VOICE_BYTES + 1]);
-    c.note = {uint16_t(in[VOICE_BYTES + 2]), uint8_t(in[VOICE_BYTES + 3])};
-    c.hold = uint32_t(in[VOICE_BYTES + 4]);
-    return c;
+    for (uint32_t i = 0; i < VOICE_BYTES; ++i) {
+        c->voice[i] = uint8_t(in[i]);
+    }
+    c->instrument = uint8_t(in[VOICE_BYTES]);
+    c->volume = uint8_t(in[VOICE_BYTES + 1]);
+    c->note = {uint16_t(in[VOICE_BYTES + 2]), uint8_t(in[VOICE_BYTES + 3])};
+    c->hold = uint32_t(in[VOICE_BYTES + 4]);
+    return true;
 }
 
 uint16_t little16(const uint8_t* at) {
@@ -198,17 +210,23 @@ const double* lab_match_words() {
 }
 
 // Evaluates `count` jobs against this instance's target, their results into
-// `outcomes`.
+// `outcomes`; false, with none evaluated, without a target or with a job out
+// of range.
 bool lab_match_evaluate(const double* jobs, uint32_t count, double* outcomes) {
+    std::vector<MatchJob> taken(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const double* in = jobs + size_t(i) * JOB_WORDS;
+        if (!candidate_in(in, &taken[i].candidate) || !word_in(in[CANDIDATE_WORDS], double(MatchMeasure::Exact))) {
+            return false;
+        }
+        taken[i].measure = MatchMeasure(uint8_t(in[CANDIDATE_WORDS]));
+        taken[i].bound = in[CANDIDATE_WORDS + 1];
+    }
     if (!target_ready) {
         return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
-        const double* in = jobs + size_t(i) * JOB_WORDS;
-        MatchJob job{};
-        job.candidate = candidate_in(in);
-        job.measure = MatchMeasure(uint8_t(in[CANDIDATE_WORDS]));
-        job.bound = in[CANDIDATE_WORDS + 1];
+        MatchJob& job = taken[i];
         match_evaluate(target, &job);
         double* out = outcomes + size_t(i) * OUTCOME_WORDS;
         out[0] = job.distance;
@@ -251,9 +269,11 @@ int32_t lab_match_results(uint32_t top) {
 }
 
 // The candidate (as in a result) as it sounds against the target, on the
-// target's samples; their count into *count.
+// target's samples; their count into *count, none without a target or with
+// a field out of range.
 const int16_t* lab_match_render(const double* candidate, uint32_t* count) {
-    render_out = target_ready ? match_render(target, candidate_in(candidate)) : std::vector<int16_t>();
+    MatchCandidate c{};
+    render_out = target_ready && candidate_in(candidate, &c) ? match_render(target, c) : std::vector<int16_t>();
     *count = uint32_t(render_out.size());
     return render_out.data();
 }

@@ -81,7 +81,7 @@ function bindMatch(mod) {
         const out = mod._malloc(Math.max(1, 8 * outcomeWords * count));
         if (out === 0) throw new Error("no memory for the results");
         try {
-          if (!mod._lab_match_evaluate(address, count, out)) throw new RangeError("no target to evaluate against");
+          if (!mod._lab_match_evaluate(address, count, out)) throw new RangeError("no target, or a job out of range");
           return new Float64Array(mod.memory.buffer, out, outcomeWords * count).slice();
         } finally {
           mod._free(out);
@@ -99,7 +99,9 @@ function bindMatch(mod) {
     /** A result's candidate as it sounds under the target: Int16Array samples at the chip's rate. */
     render: (candidate) => withCopy(candidateWords(candidate), (address) => {
       const at = mod._lab_match_render(address, scratch);
-      return new Int16Array(mod.memory.buffer, at, new Uint32Array(mod.memory.buffer, scratch, 1)[0]).slice();
+      const count = new Uint32Array(mod.memory.buffer, scratch, 1)[0];
+      if (count === 0) throw new RangeError("no target, or a candidate out of range");
+      return new Int16Array(mod.memory.buffer, at, count).slice();
     }),
 
     /**

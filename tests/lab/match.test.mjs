@@ -84,14 +84,29 @@ describe('the search against the console', () => {
     assert.deepEqual(Array.from(note.read), note.samples);
   });
 
-  test('gives the console\'s list on one worker and on two, the exact match first', async () => {
+  test('gives the console\'s list on one worker and on two, the exact match first; refuses candidates out of range', async () => {
     const expected = consoleMatch('note.wav', RENDERS);
     assert.ok(expected.exact && expected.renders < RENDERS, 'the search ends on an exact match');
+    let found;
     for (const workers of [1, 2]) {
-      const found = await moduleMatch(note.read, RENDERS, workers);
+      found = await moduleMatch(note.read, RENDERS, workers);
       assert.deepEqual(listed(found), expected.candidates, `${workers} workers`);
       assert.equal(found.renders, expected.renders);
       assert.deepEqual(found.results.map((r) => r.exact), [true, false, false, false, false]);
+    }
+    // The exact match renders to the target's samples.
+    const exact = found.results[0];
+    assert.deepEqual(Array.from(match.render(exact)), note.samples);
+    const badCandidates = [{ voice: [256, 0, 0, 0, 0, 0, 0, 0] }, { voice: [NaN, 0, 0, 0, 0, 0, 0, 0] },
+      { instrument: 16 }, { note: { fnum: 512, block: 4 } }, { note: { fnum: 290, block: -1 } }, { hold: 0.5 }];
+    for (const bad of badCandidates) assert.throws(() => match.render({ ...exact, ...bad }), RangeError);
+    // A job's words: the voice, instrument, volume, F-number, block, hold, measure, bound.
+    const job = Float64Array.of(...exact.voice, 0, 0, 290, 4, 11136, 0, Infinity);
+    assert.equal(match.evaluate(job).length, 3);
+    for (const [word, value] of [[0, 256], [8, 16], [10, 512], [11, -1], [12, 0.5], [13, 4], [0, NaN]]) {
+      const bad = job.slice();
+      bad[word] = value;
+      assert.throws(() => match.evaluate(bad), RangeError, `word ${word} at ${value}`);
     }
   });
 
