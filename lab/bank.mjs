@@ -3,7 +3,8 @@
 // panel), saved and opened as the console's JSON bank; .fui exported;
 // .fui, .dmp, banks and VGM files (.vgz inflated here) opened by button or
 // dropped on the page. The bank's rules and the files' forms are the
-// module's; load(voice, name) hands a voice to the panel.
+// module's; load(voice, name) hands a voice to the panel, sound(file) a WAV
+// dropped on the page to Match.
 import { download } from "./take_away.mjs";
 
 // The most a VGM file may hold once inflated, as the console's rip allows.
@@ -36,7 +37,7 @@ async function inflated(file) {
   return whole;
 }
 
-export function voiceBank(root, ym, { setting, load, say }) {
+export function voiceBank(root, ym, { setting, load, say, sound }) {
   const list = element("select", { size: 6 });
   list.setAttribute("aria-label", "voice bank");
   const name = element("input", { value: "voice", spellcheck: false });
@@ -87,9 +88,13 @@ export function voiceBank(root, ym, { setting, load, say }) {
     fileInput.value = "";
   });
   document.addEventListener("dragover", (event) => event.preventDefault());
+  // A WAV dropped on the page is a sound to match.
   document.addEventListener("drop", (event) => {
     event.preventDefault();
-    if (event.dataTransfer.files.length > 0) openFile(event.dataTransfer.files[0]);
+    const file = event.dataTransfer.files[0];
+    if (file === undefined) return;
+    if (/\.wav$/i.test(file.name)) sound(file);
+    else openFile(file);
   });
   list.addEventListener("change", () => {
     const voice = ym.bank.voices()[chosen()];

@@ -9,6 +9,7 @@ import { chipNode, renderProgram } from "./chip_node.mjs";
 import { envelopes } from "./envelope.mjs";
 import { history } from "./history.mjs";
 import { isTextField, keyboard } from "./keyboard.mjs";
+import { matchPanel } from "./match.mjs";
 import { midiInput } from "./midi.mjs";
 import { player } from "./player.mjs";
 import { rhythmPads } from "./rhythm_pads.mjs";
@@ -51,7 +52,7 @@ function start() {
     const analyser = new AnalyserNode(context, { fftSize: 8192 });
     node.connect(gain).connect(analyser).connect(context.destination);
     const pictures = scope(analyser, document.getElementById("lab-wave"), document.getElementById("lab-spectrum"));
-    audio = { context, node, pictures };
+    audio = { context, node, pictures, analyser };
     await context.resume();
     status.textContent = `Playing at ${context.sampleRate} Hz; latency ${(1000 * context.baseLatency).toFixed(1)} ms` +
       ` + output ${(1000 * (context.outputLatency || 0)).toFixed(1)} ms.`;
@@ -106,6 +107,7 @@ voiceBank(document.getElementById("lab-bank"), ym, {
   setting: panel.setting,
   load: (voice) => panel.load({ voice, instrument: 0 }),
   say: (text) => { status.textContent = text; },
+  sound: (file) => matching.open(file),
 });
 
 // Rhythm mode: channels 6-8 play the pads' drums, 0-5 the keys.
@@ -237,7 +239,7 @@ foldButton.addEventListener("click", () => {
   foldButton.textContent = folded ? "open the voice lab" : "fold the lab";
 });
 
-// A clicked step's note, played while its button is held.
+// A loaded note (a clicked step, a chosen candidate), played while its button is held.
 const stepNote = document.getElementById("lab-step-note");
 let loadedNote = null;
 stepNote.addEventListener("pointerdown", () => {
@@ -254,8 +256,27 @@ function load(setting) {
   panel.load(setting);
   loadedNote = setting.note ?? null;
   stepNote.hidden = loadedNote === null;
-  if (loadedNote !== null) stepNote.textContent = `play the step's note (${loadedNote.fnum}@${loadedNote.block})`;
+  if (loadedNote !== null) stepNote.textContent = `play the loaded note (${loadedNote.fnum}@${loadedNote.block})`;
 }
+
+// Samples on the files' scale at the chip's rate, each part from `at` seconds
+// on, after a moment to schedule them all.
+const SCHEDULE_SECONDS = 0.05;
+function playSamples(parts) {
+  start().then(() => {
+    if (audio === null) return;
+    const { context, analyser } = audio;
+    const begin = context.currentTime + SCHEDULE_SECONDS;
+    for (const { samples, at } of parts) {
+      const buffer = context.createBuffer(1, samples.length, ym.sampleRate);
+      buffer.getChannelData(0).set(Float32Array.from(samples, (s) => s / 32768));
+      const source = new AudioBufferSourceNode(context, { buffer });
+      source.connect(analyser);
+      source.start(begin + at);
+    }
+  });
+}
+const matching = matchPanel(document.getElementById("lab-match"), ym, { load, play: playSamples });
 
 window.lab = {
   setting: panel.setting,
@@ -267,4 +288,5 @@ window.lab = {
   audio: () => audio,
   level: () => (audio === null ? 0 : audio.pictures.level()),
   renderProgram: (program, frames, rate) => renderProgram(workletCode, program, frames, rate),
+  match: matching,
 };

@@ -1,6 +1,7 @@
 #include "sound_read.h"
 
 #include "output_format.h"
+#include "sound_mix.h"
 
 #include <sndfile.h>
 #include <soxr.h>
@@ -84,14 +85,7 @@ SoundRead sound_read(const std::string& bytes, double max_seconds, double gain_d
     std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
     const sf_count_t frames = sf_readf_float(sound, interleaved.data(), info.frames);
     sf_close(sound);
-    std::vector<float> mono(size_t(frames > 0 ? frames : 0));
-    for (size_t i = 0; i < mono.size(); ++i) {
-        double sum = 0.0;
-        for (int c = 0; c < info.channels; ++c) {
-            sum += interleaved[i * size_t(info.channels) + size_t(c)];
-        }
-        mono[i] = float(sum / info.channels);
-    }
+    std::vector<float> mono = sound_mono(interleaved.data(), size_t(frames > 0 ? frames : 0), info.channels);
     if (uint32_t(info.samplerate) != OUTPUT_SAMPLE_RATE && !mono.empty()) {
         const double ratio = double(OUTPUT_SAMPLE_RATE) / info.samplerate;
         std::vector<float> converted(size_t(std::ceil(mono.size() * ratio)) + 16);
@@ -108,11 +102,7 @@ SoundRead sound_read(const std::string& bytes, double max_seconds, double gain_d
         converted.resize(done);
         mono.swap(converted);
     }
-    // Full scale of a 16-bit file, less the recording's own gain.
-    const double scale = 32768.0 / std::pow(10.0, gain_db / 20.0);
-    for (float& s : mono) {
-        s = float(s * scale);
-    }
+    sound_scale(&mono, gain_db);
     result.samples = std::move(mono);
     return result;
 }

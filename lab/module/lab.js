@@ -348,6 +348,8 @@ function bindLab(mod) {
     checkInteger(instrument, 0, 15, "instrument");
     return withText(name, (address) => fileOut(mod._lab_fui(address, toneSet, instrument, voiceIn(voice), scratch + AT_SIZE)));
   };
+  /** The search of `match`: see lab_match.js. */
+  api.match = bindMatch(mod);
   return api;
 }
 
