@@ -105,11 +105,6 @@ void render_unconverted_block(Ym2413Chip* chip, int16_t* out, size_t count, Step
     chip->mix_out[0] = mix;
 }
 
-// One channel alone, for a search over voices: the samples and chip state of
-// chip_render_mono_block, without the other channels' work when a single
-// melody channel can sound (else through chip_render_mono_block).
-void chip_render_solo_block(Ym2413Chip* chip, int16_t* out, size_t count);
-
 // The direct reading of the model, which the fast path must match bit for bit.
 int16_t chip_render_mono_model(Ym2413Chip* chip);
 void chip_render_stereo_model(Ym2413Chip* chip, int32_t out[2]);

@@ -72,6 +72,10 @@ int16_t chip_render_mono(Ym2413Chip* chip);
 void chip_render_stereo(Ym2413Chip* chip, int32_t out[2]);
 // count samples at once: the same samples as count calls of chip_render_mono.
 void chip_render_mono_block(Ym2413Chip* chip, int16_t* out, size_t count);
+// The same samples and chip state as chip_render_mono_block, faster when a
+// single melody channel can sound, as a search over voices renders them:
+// the other channels' work is skipped. Any other chip renders as the block.
+void chip_render_solo_block(Ym2413Chip* chip, int16_t* out, size_t count);
 
 // Mixer. Track numbers are reduced with & 15. A gain that is not a finite
 // number is taken as 0; a product beyond 32 bits keeps its low 16 bits too. The mute setters on a null chip return 0.

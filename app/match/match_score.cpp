@@ -49,7 +49,7 @@ public:
                 step = std::min<size_t>(step, key_off_ - at);
             }
             int16_t block[RENDER_BLOCK];
-            chip_render_mono_block(chip_, block, step);
+            chip_render_solo_block(chip_, block, step);
             for (size_t j = 0; j < step; ++j) {
                 const int16_t s = output_scale_sample(block[j]);
                 samples_.push_back(s);
