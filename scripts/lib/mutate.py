@@ -25,7 +25,10 @@ recompiles one file; --workers copies judge mutants side by side), then:
     SURVIVED: a gap in the tests.
 
 The report (build-mutate/report.md by default) lists every mutant: its site,
-operator, change and outcome. The exit status is 1 when a mutant survived or
+operator, change and outcome. On a loaded machine chip_tests can be starved
+past its time-out, which kills a mutant that may well live: --again REPORT
+judges once more the mutants REPORT shows killed by a time-out, takes every
+other outcome from it, and writes the whole report anew. The exit status is 1 when a mutant survived or
 a listed equivalent was killed (the list is then wrong).
 """
 
@@ -378,6 +381,23 @@ class Runner:
                 f.write("\n".join(lines))
 
 
+def cells(row):
+    """The cells of a report's table row, their escaped pipes kept."""
+    return [c.strip() for c in re.split(r"(?<!\\)\|", row)[1:-1]]
+
+
+def load_outcomes(path):
+    """A report's outcomes by site, operator and change."""
+    outcomes = {}
+    with open(path) as f:
+        for row in f:
+            parts = cells(row) if row.startswith("| chip/") else []
+            if len(parts) == 6:
+                site, _, operator, change, outcome, detail = parts
+                outcomes[(site, operator, change)] = (outcome, detail.replace("\\|", "|"))
+    return outcomes
+
+
 def load_equivalent():
     listed = {}
     if os.path.exists(EQUIVALENT_LIST):
@@ -402,6 +422,8 @@ def main():
     parser.add_argument("--fuzz-seconds", type=int, default=30, help="fuzz time per mutant the tests miss (0: none)")
     parser.add_argument("--jobs", type=int, default=1, help="build jobs of each worker")
     parser.add_argument("--workers", type=int, default=os.cpu_count() or 2, help="mutants judged side by side")
+    parser.add_argument("--again", metavar="REPORT",
+                        help="judge again only the mutants REPORT shows killed by a time-out; take the rest from it")
     args = parser.parse_args()
     report_path = args.report or os.path.join(args.work, "report.md")
 
@@ -425,6 +447,22 @@ def main():
         missing += [f"{path}:{name}" for name in absent]
     if args.limit:
         mutants = mutants[:args.limit]
+    every = list(mutants)
+    if args.again:
+        outcomes = load_outcomes(args.again)
+        judged = []
+        for m in mutants:
+            outcome, detail = outcomes.get((f"{m.path}:{m.line}", m.operator, m.change().replace("|", "\\|")),
+                                           (None, ""))
+            if outcome is None:
+                sys.exit(f"{m.path}:{m.line} {m.change()} is not in {args.again}: the sources have changed")
+            if outcome == "killed" and "time-out" in detail:
+                judged.append(m)
+                continue
+            # A listed equivalent is looked up in the list again at the end.
+            listed = outcome == "equivalent" and detail != "same machine code"
+            m.outcome, m.detail = ("SURVIVED", "") if listed else (outcome, detail)
+        mutants = judged
     if args.list:
         for m in mutants:
             print(f"{m.path}:{m.line} {m.function} {m.operator}: {m.change()}\n  key: {m.key()}")
@@ -455,6 +493,8 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(len(runners)) as pool:
         list(pool.map(judge, mutants))
     elapsed = time.time() - started
+    again = len(mutants)
+    mutants = every
 
     # The list is read at the end, so that it can be completed during a run.
     equivalent = load_equivalent()
@@ -474,6 +514,9 @@ def main():
     with open(report_path, "w") as f:
         f.write(f"# Mutation report\n\nSources: {commit}; {len(mutants)} mutants in {elapsed / 60:.1f} min; "
                 f"fuzz {args.fuzz_seconds} s per mutant the tests miss.\n\n")
+        if args.again:
+            f.write(f"The {again} mutants that {args.again} showed killed by a time-out were judged again; "
+                    f"every other outcome is taken from it.\n\n")
         for label in sorted(counts):
             f.write(f"- {label}: {counts[label]}\n")
         if missing:
