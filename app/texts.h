@@ -230,6 +230,7 @@ constexpr char TEXT_MATCH_PROGRESS_LEFT[] = "s left, best distance ";
 constexpr char TEXT_MATCH_PROGRESS_RENDERS[] = " renders, best distance ";
 constexpr char TEXT_MATCH_HEADING[] = "rank  voice                    instr  note              vol  distance";
 constexpr char TEXT_MATCH_EXACT[] = "exact";
+constexpr char TEXT_MATCH_NONE[] = "no candidate was found in the time given: give it more --seconds";
 constexpr char TEXT_MATCH_TARGET_LABEL[] = "target";
 
 #endif

@@ -431,6 +431,12 @@ int run_match_command(int argc, char** argv) {
     clear_progress(bar);
     const double elapsed = seconds_since(start);
     const std::vector<MatchResult> results = match_search_results(search, a.top);
+    if (results.empty()) {  // stopped within the first batch: nothing to keep
+        if (g_interrupted == 0) {
+            std::fprintf(stderr, "%s: %s\n", TEXT_CONSOLE_NAME, TEXT_MATCH_NONE);
+        }
+        return g_interrupted != 0 ? EXIT_INTERRUPTED : EXIT_FAILURE;
+    }
     print_results(results);
     std::fflush(stdout);
     g_writing = 1;

@@ -148,14 +148,14 @@ struct Ascent {
     size_t pair_second = 0;
 };
 
-enum class Stage { Envelope, Instruments, Spectrum, SpectrumFine, Descent, Ascent, Confirm };
+enum class Stage { Instruments, Envelope, Spectrum, SpectrumFine, Descent, Ascent, Confirm };
 
 }  // namespace
 
 struct MatchSearchState {
     std::vector<ChipNote> notes;
     uint32_t length = 0;  // samples from the onset to the end
-    Stage stage = Stage::Envelope;
+    Stage stage = Stage::Instruments;  // first, so that the list has candidates from the first batch
     std::vector<Scored> pool;
     std::vector<Point> batch_points;
     Descent descent;
@@ -468,6 +468,12 @@ void plan_descent(MatchSearch* search, std::vector<MatchJob>* batch) {
     }
 }
 
+// The key-off as given, or as the target shows it.
+uint32_t first_hold(const MatchSearch& search) {
+    const MatchSettings& settings = search.settings;
+    return settings.hold_given ? std::min(settings.hold, search.state->length) : search.target->hold;
+}
+
 void start_envelope(MatchSearch* search) {
     MatchSearchState* s = search->state.get();
     const MatchSettings& settings = search->settings;
@@ -475,7 +481,7 @@ void start_envelope(MatchSearch* search) {
     start.patch[CARRIER] = {0, 0, 1, 1, 15, ENVELOPE_START_DECAY[s->envelope_start],
                             ENVELOPE_START_LEVEL[s->envelope_start], 7, 0, 0, 0, 0, 0};
     start.patch[MODULATOR] = {63, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // AR 0: silent
-    start.hold = settings.hold_given ? std::min(settings.hold, s->length) : search->target->hold;
+    start.hold = first_hold(*search);
     std::vector<int> fields;
     for (const char* name : {"AM", "EG", "KSR", "KSL", "AR", "DR", "SL", "RR", "WS"}) {
         fields.push_back(field_of(CARRIER, name));
@@ -504,7 +510,7 @@ void descent_ended(MatchSearch* search) {
         if (++s->envelope_start < ENVELOPE_STARTS) {
             start_envelope(search);
         } else {
-            s->stage = Stage::Instruments;
+            s->stage = Stage::Spectrum;
         }
         return;
     }
@@ -683,7 +689,6 @@ void match_search_start(MatchSearch* search, const MatchTarget* target, const Ma
     s->notes = settings.note_given ? std::vector<ChipNote>{settings.note} : match_pitch_notes(target->pitch_hz);
     search->finished = s->notes.empty();
     s->length = uint32_t(target->samples.size() - target->onset);
-    start_envelope(search);
 }
 
 bool match_search_next(MatchSearch* search, std::vector<MatchJob>* batch) {
@@ -705,7 +710,8 @@ bool match_search_next(MatchSearch* search, std::vector<MatchJob>* batch) {
         s->batch_points.clear();
         for (uint8_t instrument = 1; instrument < 16; ++instrument) {
             for (uint8_t volume = 0; volume < 16; ++volume) {
-                Point p = s->envelope;
+                Point p;
+                p.hold = first_hold(*search);
                 p.instrument = instrument;
                 p.volume = volume;
                 s->batch_points.push_back(p);
@@ -762,7 +768,7 @@ void match_search_take(MatchSearch* search, const std::vector<MatchJob>& batch) 
         for (size_t i = 0; i < batch.size(); ++i) {
             pool_add(s, s->batch_points[i], batch[i].distance, false);
         }
-        s->stage = Stage::Spectrum;
+        start_envelope(search);
         break;
     case Stage::Spectrum:
         keep_spectral(s, batch);

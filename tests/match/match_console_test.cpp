@@ -141,6 +141,32 @@ TEST(MatchCommand, TheSameAnswerOnOneAndTwoThreads) {
     EXPECT_EQ(answers[0], answers[1]);
 }
 
+// The built-in instruments come first, so that the smallest budget has an
+// answer; a time too short for that first batch is a failure with nothing
+// written.
+TEST(MatchCommand, AnAnswerFromTheFirstBatchOrNone) {
+    const Voice v = {"organ", {0x20, 0x21, 0x00, 0x08, 0xF0, 0xF0, 0x00, 0x0F}, {343, 4}, 0};
+    ScratchDir dir;
+    write_note(dir.file("t.wav"), v);
+    const ConsoleRun run = run_console(dir.path(), {"match", "t.wav", "--renders", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::ordered_json answer = read_json(dir.file("t_match.json"));
+    EXPECT_EQ(answer["renders"].get<uint64_t>(), 15u * 16u);
+    ASSERT_EQ(answer["candidates"].size(), 5u);
+    for (const nlohmann::ordered_json& c : answer["candidates"]) {
+        EXPECT_NE(c["instrument"].get<int>(), 0);
+    }
+
+    // Each of the first batch's renders is almost ten seconds long.
+    ScratchDir slow;
+    write_file(slow.file("long.wav"),
+               note_wav(render_note(v.bytes, 0, v.volume, v.note, 9 * 49716, 49716 * 9 / 10)));
+    const ConsoleRun cut = run_console(slow.path(), {"match", "long.wav", "--seconds", "0.1", "--threads", "1"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find(TEXT_MATCH_NONE), std::string::npos) << cut.err;
+    EXPECT_EQ(slow.entries(), std::vector<std::string>{"long.wav"});
+}
+
 TEST(MatchCommand, RefusesBadInputAndWritesNothing) {
     struct Case {
         const char* name;
