@@ -247,6 +247,29 @@ TEST_F(ToneSweepRun, TicksOnlyWhenTheClockHasMovedOnByMoreThan100Ms) {
     expect_idle(ui);
 }
 
+// The estimate follows the pace of the last three seconds: ten times
+// faster after the second tick, and once those three seconds (about 30
+// ticks) lie wholly after the change, the slow start no longer counts.
+TEST_F(ToneSweepRun, TheEstimateFollowsThePaceOfTheLastSeconds) {
+    FakeUi ui;
+    ui.step_microseconds = 15000;
+    ui.at_pump = [&ui](int pump) {
+        if (pump == 2) {
+            ui.step_microseconds = 1500;
+        }
+        if (pump == 40) {
+            ui.request_stop();
+        }
+    };
+    const SweepUiOps ops = ops_for(ui);
+    tone_sweep_run(&ops);
+
+    ASSERT_EQ(ui.refreshed_estimates.size(), 40u);
+    EXPECT_EQ(ui.refreshed_estimates.front(), sweep_estimate_seconds(ui.refreshed_steps.front() - 1, 15000.0));
+    EXPECT_EQ(ui.refreshed_estimates.back(), sweep_estimate_seconds(ui.refreshed_steps.back() - 1, 1500.0));
+    expect_idle(ui);
+}
+
 TEST_F(ToneSweepRun, AStopWritesNoFileAndTheNextRunStartsAfresh) {
     write_file(SWEEP_FILE_NAME, "earlier file");
     FakeUi first;
