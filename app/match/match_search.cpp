@@ -706,12 +706,13 @@ bool match_search_next(MatchSearch* search, std::vector<MatchJob>* batch) {
     case Stage::Descent:
         plan_descent(search, batch);
         break;
-    case Stage::Instruments:
+    case Stage::Instruments: {
+        const uint32_t hold = first_hold(*search);
         s->batch_points.clear();
         for (uint8_t instrument = 1; instrument < 16; ++instrument) {
             for (uint8_t volume = 0; volume < 16; ++volume) {
                 Point p;
-                p.hold = first_hold(*search);
+                p.hold = hold;
                 p.instrument = instrument;
                 p.volume = volume;
                 s->batch_points.push_back(p);
@@ -719,6 +720,7 @@ bool match_search_next(MatchSearch* search, std::vector<MatchJob>* batch) {
             }
         }
         break;
+    }
     case Stage::Spectrum:
         if (s->spectral_all.empty()) {
             plan_spectrum(search);
